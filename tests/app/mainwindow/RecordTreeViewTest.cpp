@@ -1,0 +1,369 @@
+// The record tree and the value box with the sample user loaded: clicks,
+// the copy commands, adding, renaming and deleting folders and records.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "MainWindowFixture.h"
+#include "ScopedEnv.h"
+#include "app/core/clsDatabase.h"
+#include "app/core/modMain.h"
+#include "app/core/modMainTree.h"
+#include "app/mainwindow/RecordTree.h"
+#include "platform/CodePage.h"
+#include "platform/qt/AnsiText.h"
+
+namespace guitest {
+namespace {
+
+// The sample's rows by IndNum: 1 a folder holding the records 4 and 5,
+// 2 a folder holding record 6, 9 a record under the root.
+constexpr std::int32_t kFolder = 1;
+constexpr std::int32_t kRecord = 4;
+
+std::string Key(std::int32_t n) { return std::to_string(n) + "key"; }
+
+class TreeViewTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        StartWithSampleUser();
+        ASSERT_EQ(RowField(kFolder, "Type"), "1");
+        ASSERT_EQ(RowField(kRecord, "Type"), "2");
+        ASSERT_EQ(RowField(kRecord, "Parent"), std::to_string(kFolder));
+    }
+
+    // The open label editor, after a rename or a new folder started one.
+    QLineEdit* Editor() {
+        for (QLineEdit* e : w->trvDatabase->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    }
+    // Ends the open label edit with a key; the tree takes the text once the
+    // events have run.
+    void EndLabelEdit(Qt::Key key, const QString* text = nullptr) {
+        QLineEdit* editor = Editor();
+        ASSERT_NE(editor, nullptr);
+        if (text) editor->setText(*text);
+        QTest::keyClick(editor, key);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void TypeLabel(const QString& text) { EndLabelEdit(Qt::Key_Return, &text); }
+    QString Clipboard() { return QApplication::clipboard()->text(); }
+    std::string Status() { return w->stbStatusBarPanel1->text().toStdString(); }
+};
+
+TEST_F(TreeViewTest, ClickingARecordShowsItsFieldsAndAFolderEmptiesTheBox) {
+    ClickNode(Key(kRecord));
+    EXPECT_EQ(w->SelectedRec, kRecord);
+    const QString shown = w->txtValue->toPlainText();
+    // Captions are texts 13-16 of the language; internal columns are not shown.
+    for (const char* field : {"Title", "Login", "Password", "Description"})
+        EXPECT_TRUE(shown.contains(qtplat::AnsiToQString(*RowField(kRecord, field)))) << field;
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("T13:\nExample forum\n\nT14:\n")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("IndNum")));
+    EXPECT_TRUE(w->ToolbarButton("btnDelRec")->isEnabled());
+    EXPECT_FALSE(w->ToolbarButton("btnDelFolder")->isEnabled());
+    EXPECT_FALSE(w->ToolbarButton("btnAddFolder")->isEnabled());
+
+    ClickNode(Key(kFolder));
+    EXPECT_TRUE(w->txtValue->toPlainText().isEmpty());
+    EXPECT_EQ(w->SelectedRec, kRecord);
+    EXPECT_FALSE(w->ToolbarButton("btnDelRec")->isEnabled());
+    EXPECT_TRUE(w->ToolbarButton("btnDelFolder")->isEnabled());
+
+    ClickNode("0key");
+    EXPECT_FALSE(w->ToolbarButton("btnDelFolder")->isEnabled());
+    EXPECT_FALSE(w->ToolbarButton("btnDelRec")->isEnabled());
+    EXPECT_TRUE(w->ToolbarButton("btnAddFolder")->isEnabled());
+}
+
+TEST_F(TreeViewTest, AMouseClickReachesTheClickHandler) {
+    QTreeWidgetItem* node = Node(Key(kRecord));
+    w->trvDatabase->scrollToItem(node);
+    QTest::mouseClick(w->trvDatabase->viewport(), Qt::LeftButton, {}, w->trvDatabase->visualItemRect(node).center());
+    EXPECT_EQ(w->trvDatabase->SelectedItem(), node);
+    EXPECT_EQ(w->SelectedRec, kRecord);
+    EXPECT_FALSE(w->txtValue->toPlainText().isEmpty());
+    EXPECT_FALSE(w->mbIndrag);
+}
+
+TEST_F(TreeViewTest, StatusBarCountsTheDirectChildren) {
+    // Folders and records directly under the root and under folder 1.
+    auto count = [](const std::string& parent) {
+        clsDatabase& db = *modMain::CurUsDB;
+        std::pair<int, int> n{0, 0};
+        for (std::int32_t r = 1; r <= db.GetTblRecNum(1); ++r) {
+            if (db.GetTblFldValNm(1, r, "Parent") != parent) continue;
+            (db.GetTblFldValNm(1, r, "Type") == "2" ? n.second : n.first)++;
+        }
+        return n;
+    };
+    ClickNode("0key");
+    auto [folders, records] = count("0");
+    EXPECT_EQ(Status(), "T111 " + std::to_string(folders) + ", T112 " + std::to_string(records));
+    ClickNode(Key(kFolder));
+    std::tie(folders, records) = count(std::to_string(kFolder));
+    EXPECT_EQ(Status(), "T111 " + std::to_string(folders) + ", T112 " + std::to_string(records));
+}
+
+// Each copy command puts its field of the shown record on the clipboard,
+// taken from the row, marked as a secret for clipboard managers.
+TEST_F(TreeViewTest, CopyCommandsPutTheRowsFieldOnTheClipboard) {
+    ClickNode(Key(kRecord));
+    const std::vector<std::pair<QAction*, const char*>> commands = {{w->mnuContextValCopyPasw, "Password"},
+                                                                    {w->mnuContextValCopyLog, "Login"},
+                                                                    {w->mnuContextValCopyTit, "Title"},
+                                                                    {w->mnuContextValCopyDesc, "Description"}};
+    for (const auto& [action, field] : commands) {
+        QApplication::clipboard()->setText(QStringLiteral("sentinel"));
+        action->trigger();
+        EXPECT_EQ(Clipboard(), qtplat::AnsiToQString(*RowField(kRecord, field))) << field;
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret")) << field;
+    }
+    // An empty field is copied as empty text.
+    modMain::CurUsDB->SetTblFldValNm(1, 1, "Login", "");  // not the shown record: no effect
+    ASSERT_EQ(RowField(8, "Login"), "");
+    ClickNode(Key(8));
+    QApplication::clipboard()->setText(QStringLiteral("sentinel"));
+    w->mnuContextValCopyLog_Click();
+    EXPECT_EQ(Clipboard(), QString());
+}
+
+TEST_F(TreeViewTest, CopyWithAnEmptyValueBoxLeavesTheClipboard) {
+    ClickNode(Key(kFolder));
+    w->mnuContextValCopyPasw_Click();
+    EXPECT_EQ(Clipboard(), QStringLiteral("sentinel"));
+}
+
+// After the shown record was deleted the box still shows it; a copy then
+// does nothing, and the program goes on.
+TEST_F(TreeViewTest, CopyAfterTheShownRecordWasDeletedDoesNothing) {
+    ClickNode(Key(kRecord));
+    Answer(6);
+    w->tlbToolbar_ButtonClick(9, "btnDelRec");
+    ASSERT_FALSE(RowField(kRecord, "Title"));
+    EXPECT_FALSE(w->txtValue->toPlainText().isEmpty());
+    for (QAction* a :
+         {w->mnuContextValCopyPasw, w->mnuContextValCopyLog, w->mnuContextValCopyTit, w->mnuContextValCopyDesc})
+        a->trigger();
+    EXPECT_EQ(Clipboard(), QStringLiteral("sentinel"));
+}
+
+TEST_F(TreeViewTest, RightClickOnTheValueBoxOpensTheCopyMenu) {
+    ClickNode(Key(kRecord));
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        shown = menu == w->mnuContextVal;
+        if (menu) menu->close();
+    });
+    QTest::mouseClick(w->txtValue->viewport(), Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(TreeViewTest, RightClickOnTheRootOffersNoDeleteOrEdit) {
+    QTreeWidgetItem* root = Node("0key");
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == w->mnuContextTrv) {
+            checked = true;
+            EXPECT_FALSE(w->mnuContextTrvDelFolder->isEnabled());
+            EXPECT_FALSE(w->mnuContextTrvDelRec->isEnabled());
+            EXPECT_FALSE(w->mnuContextTrvEdit->isEnabled());
+            EXPECT_TRUE(w->mnuContextTrvAddFolder->isEnabled());
+            EXPECT_EQ(w->trvDatabase->DropHighlight(), Node("0key"));
+        }
+        if (menu) menu->close();
+    });
+    QTest::mouseClick(w->trvDatabase->viewport(), Qt::RightButton, {}, w->trvDatabase->visualItemRect(root).center());
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(w->trvDatabase->DropHighlight(), nullptr);
+    // A right click on empty space shows no menu.
+    bool anyMenu = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            anyMenu = true;
+            popup->close();
+        }
+    });
+    w->trvDatabase_MouseDown(2, 0, 15 * 500, 15 * 480);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(anyMenu);
+}
+
+TEST_F(TreeViewTest, AddRenameAndDeleteAFolder) {
+    QTreeWidgetItem* folder = Node(Key(kFolder));
+    const int children = folder->childCount();
+    const std::string tag = modMain::CurUsDB->GetTblTag(1);
+    ClickNode(Key(kFolder));
+    w->tlbToolbar_ButtonClick(5, "btnAddFolder");
+    const std::string n = std::to_string(std::stoi(tag) + 1);
+    EXPECT_EQ(modMain::CurUsDB->GetTblTag(1), n);
+    QTreeWidgetItem* added = Node(n + "key");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->parent(), folder);
+    EXPECT_EQ(folder->childCount(), children + 1);
+    EXPECT_EQ(RecordTree::Tag(added), "1");
+    EXPECT_EQ(RecordTree::Text(added), modMain::NewFolderText());
+    EXPECT_EQ(RowField(std::stoi(n), "Parent"), std::to_string(kFolder));
+    EXPECT_EQ(RowField(std::stoi(n), "Type"), "1");
+    EXPECT_EQ(RowField(std::stoi(n), "Image"), "2key");
+    EXPECT_EQ(w->trvDatabase->SelectedItem(), added);
+
+    // The label edit is open on the new folder; the name typed is stored.
+    TypeLabel(QStringLiteral("Banking"));
+    EXPECT_EQ(RowField(std::stoi(n), "Title"), "Banking");
+    EXPECT_EQ(added->text(0), QStringLiteral("Banking"));
+
+    // A second folder gets the next number.
+    ClickNode(Key(kFolder));
+    w->tlbToolbar_ButtonClick(5, "btnAddFolder");
+    EndLabelEdit(Qt::Key_Escape);  // Escape keeps the new name
+    const std::string n2 = std::to_string(std::stoi(n) + 1);
+    EXPECT_NE(w->trvDatabase->Find(n2 + "key"), nullptr);
+    EXPECT_EQ(RowField(std::stoi(n2), "Title"), modMain::NewFolderText());
+
+    // Delete asks with the node's name; No keeps it, Yes removes it and its rows.
+    ClickNode(n + "key");
+    Answer(7);
+    w->tlbToolbar_ButtonClick(6, "btnDelFolder");
+    EXPECT_EQ(boxes.back().prompt, "T17 \"Banking\"");
+    EXPECT_TRUE(RowField(std::stoi(n), "Title"));
+    Answer(6);
+    w->tlbToolbar_ButtonClick(6, "btnDelFolder");
+    EXPECT_FALSE(RowField(std::stoi(n), "Title"));
+    EXPECT_EQ(w->trvDatabase->Find(n + "key"), nullptr);
+}
+
+TEST_F(TreeViewTest, DeletingAFolderRemovesEverythingBelowIt) {
+    std::vector<std::int32_t> below;
+    for (int i = 0; i < Node(Key(kFolder))->childCount(); ++i)
+        below.push_back(RecordTree::Number(Node(Key(kFolder))->child(i)));
+    ASSERT_FALSE(below.empty());
+    ClickNode(Key(kFolder));
+    Answer(6);
+    QTest::keyClick(w->trvDatabase, Qt::Key_Delete);
+    EXPECT_FALSE(RowField(kFolder, "Title"));
+    for (std::int32_t n : below) {
+        EXPECT_FALSE(RowField(n, "Title")) << n;
+        EXPECT_EQ(w->trvDatabase->Find(Key(n)), nullptr) << n;
+    }
+    // Delete on the root does nothing.
+    ClickNode("0key");
+    const std::size_t asked = boxes.size();
+    QTest::keyClick(w->trvDatabase, Qt::Key_Delete);
+    EXPECT_EQ(boxes.size(), asked);
+    EXPECT_NE(w->trvDatabase->Find("0key"), nullptr);
+}
+
+TEST_F(TreeViewTest, RenameAndDeleteARecord) {
+    ClickNode(Key(kRecord));
+    w->mnuContextTrvRename->trigger();
+    TypeLabel(QStringLiteral("Another forum"));
+    EXPECT_EQ(RowField(kRecord, "Title"), "Another forum");
+    // An empty name is stored as it is.
+    w->mnuContextTrvRename_Click();
+    TypeLabel(QString());
+    EXPECT_EQ(RowField(kRecord, "Title"), "");
+
+    Answer(6);
+    w->tlbToolbar_ButtonClick(9, "btnDelRec");
+    EXPECT_FALSE(RowField(kRecord, "Title"));
+    EXPECT_EQ(w->trvDatabase->Find(Key(kRecord)), nullptr);
+    // Nothing was written: the delete is saved with the next save.
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(TreeViewTest, RenamingTheRootChangesTheDatabaseTag) {
+    const std::int32_t rows = modMain::CurUsDB->GetTblRecNum(1);
+    ClickNode("0key");
+    w->mnuContextTrvRename_Click();
+    TypeLabel(QStringLiteral("My passwords"));
+    EXPECT_EQ(modMain::CurUsDB->Tag(), "My passwords");
+    EXPECT_EQ(modMain::CurUsDB->GetTblRecNum(1), rows);
+}
+
+// A name the code page cannot hold is refused, never stored as "?".
+TEST_F(TreeViewTest, ANameOutsideTheCodePageIsRefused) {
+    qpmtest::ScopedEnv cp("QUELLON_CODEPAGE", "1252");
+    plat::SetAnsiCodePageForTests(1252);
+    ClickNode(Key(kRecord));
+    const std::string before = *RowField(kRecord, "Title");
+    w->mnuContextTrvRename_Click();
+    TypeLabel(QStringLiteral("Почта"));
+    EXPECT_EQ(RowField(kRecord, "Title"), before);
+    EXPECT_EQ(RecordTree::Text(Node(Key(kRecord))), before);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().prompt.find("cannot be stored"), std::string::npos);
+    plat::SetAnsiCodePageForTests(0);
+}
+
+// The new folder's fixed name follows the code page: Cyrillic where the code
+// page has it, "?" for each letter where it does not; the tree shows what is
+// stored.
+TEST_F(TreeViewTest, NewFolderNameFollowsTheCodePage) {
+    struct Case {
+        int codePage;
+        QString shown;
+    };
+    for (const Case& c : {Case{1251, QStringLiteral("Новая папка")}, Case{1252, QStringLiteral("????? ?????")}}) {
+        qpmtest::ScopedEnv cp("QUELLON_CODEPAGE", std::to_string(c.codePage));
+        plat::SetAnsiCodePageForTests(c.codePage);
+        ClickNode("0key");
+        w->tlbToolbar_ButtonClick(5, "btnAddFolder");
+        QTreeWidgetItem* added = w->trvDatabase->SelectedItem();
+        EndLabelEdit(Qt::Key_Escape);
+        EXPECT_EQ(added->text(0), c.shown) << c.codePage;
+        EXPECT_EQ(RowField(RecordTree::Number(added), "Title"), qtplat::QStringToAnsiLossy(c.shown)) << c.codePage;
+    }
+    plat::SetAnsiCodePageForTests(0);
+}
+
+TEST_F(TreeViewTest, DoubleClickOnARecordEditsAndInsertOnARecordDoesNothing) {
+    QTreeWidgetItem* record = Node(Key(kRecord));
+    w->trvDatabase->scrollToItem(record);
+    const QPoint at = w->trvDatabase->visualItemRect(record).center();
+    QTest::mouseClick(w->trvDatabase->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(w->trvDatabase->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_FALSE(forms.empty());
+    EXPECT_EQ(forms.back().form, "frmEditRecord");
+    EXPECT_EQ(forms.back().input, Key(kRecord));
+
+    const std::size_t opened = forms.size();
+    QTest::keyClick(w->trvDatabase, Qt::Key_Insert);
+    EXPECT_EQ(forms.size(), opened);
+    ClickNode(Key(kFolder));
+    QTest::keyClick(w->trvDatabase, Qt::Key_Insert);
+    ASSERT_EQ(forms.size(), opened + 1);
+    EXPECT_EQ(forms.back().form, "frmAddRecord");
+    EXPECT_EQ(forms.back().input, std::to_string(kFolder));
+}
+
+TEST_F(TreeViewTest, AnUnknownImageKeyShowsNoIcon) {
+    TreeNode node;
+    node.key = "900key";
+    node.text = "Odd";
+    node.image = "44key";
+    node.tag = "2";
+    w->AddTreeNode("0key", node);
+    QTreeWidgetItem* item = Node("900key");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->icon(0).isNull());
+    EXPECT_EQ(RecordTree::Text(item), "Odd");
+}
+
+}  // namespace
+}  // namespace guitest
