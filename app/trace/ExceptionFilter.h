@@ -6,11 +6,17 @@
 // (code And &H8EF) Or 10000 with source "zeltExceptionFilter", which takes
 // the normal traced path to the report.
 //
-// A real processor fault (SIGSEGV, SIGFPE, SIGILL, SIGBUS) is never turned
+// A real processor fault (SIGSEGV, SIGFPE, SIGILL, SIGBUS) and an abort
+// (SIGABRT: a failed assertion, qFatal, a second terminate) are never turned
 // into a C++ throw: the signal handler, with async-signal-safe calls only,
 // writes a report of what the call stack holds to a file in the private
 // folder and starts the program again in report-only mode (the file named by
-// QUELLON_CRASH_REPORT); the faulting process then ends.
+// QUELLON_CRASH_REPORT) with a clean signal state; the faulting process then
+// ends. While a report is shown (the error window is up, or this is the
+// report-only start) a fault writes its report to stderr and ends the process
+// at once: one window per run, and the first report is not lost.
+#include <signal.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -44,6 +50,12 @@ long ExceptionErrorNumber(std::uint32_t code);
 // 11 (IEEE division would give an infinity).
 double FloatDivide(double dividend, double divisor);
 
+// The signals the fault handler reports. SIGQUIT, SIGTRAP and the rest keep
+// their default action.
+inline constexpr int kFaultSignals[] = {SIGSEGV, SIGFPE, SIGILL, SIGBUS, SIGABRT};
+// An abort: the program found it cannot go on.
+inline constexpr std::uint32_t kAbortExceptionCode = 0xC0000025u;  // "Non Continuable Exception"
+
 // The exception code a fault signal stands for.
 std::uint32_t SignalExceptionCode(int signal, int signalCode, bool onStackGuard);
 
@@ -56,9 +68,17 @@ void ConfigureCrashRestart(const std::string& restartProgram, const std::string&
 // Installs the fault handlers (when configured) and the terminate backstop.
 void InstallExceptionFilter();
 
+// A core dump would hold every secret of the session in clear (the password
+// hash, the file key, the records): the process writes none and cannot be
+// attached to. Called first thing at start. The report-only start is an exec
+// of the program, which makes it dumpable again until it calls this itself;
+// the core size limit of 0 is inherited.
+void DisableCoreDumps();
+
 // Report-only start: when QUELLON_CRASH_REPORT names a report file, its text
 // becomes ErrorMessage, is shown through the error hooks, the file is removed
-// and the program ends. Returns false (and does nothing) otherwise.
+// and the program ends. A fault in it is reported on stderr only. Returns
+// false (and does nothing) otherwise.
 bool RunReportOnlyIfRequested();
 
 }  // namespace trace
