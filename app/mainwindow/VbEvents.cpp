@@ -1,5 +1,8 @@
 #include "app/mainwindow/VbEvents.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+
 int VbButton(Qt::MouseButton button) {
     switch (button) {
         case Qt::LeftButton:
@@ -21,4 +24,14 @@ int VbButtons(Qt::MouseButtons buttons) {
 int VbShift(Qt::KeyboardModifiers modifiers) {
     return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
            (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+bool DeliverRightDoubleClickAsPress(QObject* receiver, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonDblClick) return false;
+    const auto* click = static_cast<const QMouseEvent*>(event);
+    if (click->button() != Qt::RightButton) return false;
+    QMouseEvent press(QEvent::MouseButtonPress, click->position(), click->scenePosition(), click->globalPosition(),
+                      click->button(), click->buttons(), click->modifiers(), click->pointingDevice());
+    QCoreApplication::sendEvent(receiver, &press);
+    return true;
 }

@@ -188,6 +188,9 @@ void frmMain::Show() {
 
 bool frmMain::eventFilter(QObject* watched, QEvent* e) try {
     if (IsProtected && TakeLockedInput(watched, e)) return true;
+    // Every event of the program passes here (the filter is on the
+    // application), the desktop's notification icon included.
+    if (DeliverRightDoubleClickAsPress(watched, e)) return true;
     if (watched == client && e->type() == QEvent::Resize && trvDatabase) {
         PlaceBars();
         Form_Resize();

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTest>
 #include <QTextEdit>
@@ -184,6 +185,46 @@ TEST_F(TreeViewTest, RightClickOnTheValueBoxOpensTheCopyMenu) {
     });
     QTest::mouseClick(w->txtValue->viewport(), Qt::RightButton, {}, QPoint(10, 10));
     EXPECT_TRUE(shown);
+}
+
+// A right press that follows the last one within the double-click time
+// reaches the widget as a double-click event alone; it opens the popup as
+// any press does, however the previous menu was closed.
+TEST_F(TreeViewTest, AQuickSecondRightClickOpensThePopupToo) {
+    ClickNode(Key(kRecord));
+    QTreeWidgetItem* folder = Node(Key(kFolder));
+    struct Place {
+        const char* name;
+        QWidget* target;
+        QPoint at;
+        QMenu* menu;
+    };
+    const Place places[] = {
+        {"the value box", w->txtValue->viewport(), QPoint(10, 10), w->mnuContextVal},
+        {"a folder of the tree", w->trvDatabase->viewport(), w->trvDatabase->visualItemRect(folder).center(),
+         w->mnuContextTrv},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick}) {
+            SCOPED_TRACE(type == QEvent::MouseButtonPress ? "press" : "double-click");
+            // A left click on the same spot first, as a person's would be.
+            QTest::mouseClick(place.target, Qt::LeftButton, {}, place.at);
+            QTreeWidgetItem* selected = w->trvDatabase->SelectedItem();
+            QMenu* shown = nullptr;
+            QTimer::singleShot(0, [&] {
+                shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (shown) shown->close();
+            });
+            QMouseEvent event(type, QPointF(place.at), QPointF(place.target->mapToGlobal(place.at)), Qt::RightButton,
+                              Qt::RightButton, Qt::NoModifier);
+            QApplication::sendEvent(place.target, &event);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(shown, place.menu);
+            // The right button selects nothing.
+            EXPECT_EQ(w->trvDatabase->SelectedItem(), selected);
+        }
+    }
 }
 
 TEST_F(TreeViewTest, RightClickOnTheRootOffersNoDeleteOrEdit) {
