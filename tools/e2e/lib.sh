@@ -98,7 +98,8 @@ e2e_setup() {
     local fifo=$OUT/display.fifo
     mkfifo "$fifo"
     Xvfb -displayfd 3 -screen 0 ${SCREEN_W}x${SCREEN_H}x24 -nolisten tcp 3>"$fifo" >"$OUT/xvfb.log" 2>&1 &
-    PIDS_TO_END+=($!)
+    local xvfb=$!
+    PIDS_TO_END+=($xvfb)
     local number
     read -r -t 15 number <"$fifo" || fail "Xvfb did not start: $(cat "$OUT/xvfb.log")"
     rm -f "$fifo"
@@ -107,7 +108,8 @@ e2e_setup() {
     step "start openbox"
     openbox --sm-disable >"$OUT/openbox.log" 2>&1 &
     PIDS_TO_END+=($!)
-    wait_for 10 wm_running || fail "openbox did not take the display"
+    wait_for 10 wm_running || fail "openbox did not take the display $DISPLAY (Xvfb $(kill -0 "$xvfb" 2>/dev/null &&
+        echo "still runs" || echo "has ended"); openbox said: $(tail -n 2 "$OUT/openbox.log"))"
 }
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
@@ -210,9 +212,14 @@ focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 type_text() { xdotool type --delay 25 -- "$1"; }
 keys() { xdotool key --delay 40 "$@"; }
 
+# Puts a text on the clipboard. xclip stays in the background as the
+# clipboard's owner until another program takes it: its output goes nowhere,
+# so a command substitution around a step never waits for it to end.
+set_clipboard() { printf '%s' "$1" | xclip -selection clipboard -i >/dev/null 2>&1; }
+
 # Pastes a text into the focused box through the clipboard (Ctrl+V).
 paste_text() {
-    printf '%s' "$1" | xclip -selection clipboard -i
+    set_clipboard "$1"
     wait_for 5 clipboard_holds "$1" || fail "xclip could not put \"$1\" on the clipboard"
     keys ctrl+v
 }
@@ -300,16 +307,48 @@ tree_blank() {
     [ "$mean" = 1 ]
 }
 
+# The window's picture of one pixel column of the tree at the middle of
+# visible row $1 is the selection's blue: the row is selected, or it is the
+# drop target of a drag.
+row_blue() {
+    local img=$OUT/.row.png
+    import -window "$MAIN" "$img" 2>/dev/null || return 1
+    convert "$img" -crop "1x1+$TREE_X+$(row_y "$1")" +repage txt:- 2>/dev/null | awk -F'[ ,:()]+' '
+        /^[0-9]/ { r = $3; g = $4; b = $5; blue = (b > 150 && r < 90 && g > 100 && g < 170) }
+        END { exit !blue }'
+}
+
+# Visible row $1 of the tree is drawn: its icon or text is there.
+row_drawn() {
+    local img=$OUT/.row.png mean
+    import -window "$MAIN" "$img" 2>/dev/null || return 1
+    mean=$(convert "$img" -crop "$((TREE_X - 20))x$((ROW_H - 2))+20+$((TREE_TOP + ROW_H * $1 + 1))" +repage \
+        -colorspace Gray -format '%[fx:mean]' info: 2>/dev/null)
+    [ -n "$mean" ] && [ "$mean" != 1 ]
+}
+
+# Clicks visible row $1 and waits until the tree shows it selected; the
+# window has then run the click (the value box shows that row's record).
 click_row() {
     xdotool mousemove --window "$MAIN" "$TREE_X" "$(row_y "$1")" click 1
-    sleep 0.2
+    wait_for 10 row_blue "$1" || fail "a click on row $1 of the tree did not select it"
+}
+
+# Opens the sample's folder Internet (row 3) with the Right key. Closed, the
+# tree has the rows 0 to 4; open, its records follow it from row 4 on.
+open_internet() {
+    click_row 3
+    keys Right
+    wait_for 10 row_drawn 5 || fail "the folder Internet did not open on the Right key"
 }
 
 # The lock's password prompt is up over the main window: the tree behind it
 # must be blank; the sample user's password goes in, and MAIN is the main
 # window again once the prompt is gone.
 unlock_with_password() {
-    tree_blank || fail "while the password is asked the main window still shows the tree"
+    # The window manager brings the window back while the prompt comes up.
+    main_blank() { viewable "$MAIN" && tree_blank; }
+    wait_for 10 main_blank || fail "while the password is asked the main window still shows the tree (or is not shown)"
     answer_password "$SAMPLE_PASSWORD"
     wait_window_gone '^Enter password$'
     MAIN=$(wait_window "^$MAIN_TITLE\$")
@@ -320,9 +359,7 @@ unlock_with_password() {
 check_unlocked_and_exit() {
     wait_tree_shown
     step "the database is back: a record's password can be copied"
-    click_row 3
-    keys Right
-    sleep 0.3
+    open_internet
     click_row 4
     shot unlocked
     local password
@@ -346,7 +383,7 @@ VALUE_X=400
 VALUE_Y=200
 CLIPBOARD_MARK='(nothing copied yet)'
 copy_from_value_box() {
-    printf '%s' "$CLIPBOARD_MARK" | xclip -selection clipboard -i
+    set_clipboard "$CLIPBOARD_MARK"
     wait_for 5 clipboard_holds "$CLIPBOARD_MARK" || fail "xclip could not put a mark on the clipboard"
     xdotool mousemove --window "$MAIN" "$VALUE_X" "$VALUE_Y" click 3
     wait_for 5 popup_open || fail "the value box's popup menu did not open"

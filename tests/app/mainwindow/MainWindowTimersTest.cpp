@@ -91,8 +91,7 @@ TEST_F(LockTest, TheTimersRunFromTheWindowsLoad) {
     // The state timer's ticks reach the window: nobody is logged in, so the
     // database commands go off.
     w->ToolbarButton("btnDelUser")->setEnabled(true);
-    QTest::qWait(300);
-    EXPECT_FALSE(w->ToolbarButton("btnDelUser")->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->ToolbarButton("btnDelUser")->isEnabled(); }, 10000));
 }
 
 TEST_F(LockTest, TheStateTickEnablesTheCommandsByStateAndNode) {

@@ -47,9 +47,7 @@ IFS=$'\t' read -r _ parent type _ login password description _ <<<"$row"
 step "restart: the tree shows the record"
 start_program
 login
-click_row 3
-keys Right
-sleep 0.3
+open_internet
 # Internet's children: Example forum, Home router, then the new record.
 click_row 6
 shot after-restart

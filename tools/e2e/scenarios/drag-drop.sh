@@ -7,9 +7,7 @@ start_program
 login
 
 step "open the folder Internet"
-click_row 3
-keys Right
-sleep 0.3
+open_internet
 # Rows: 0 the user, 1 Money and shopping, 2 Mail, 3 Internet, 4 Example
 # forum, 5 Home router, 6 Read me.
 [ "$(stored_field 2 "Example forum")" = 1 ] || fail "the sample's Example forum is not in Internet to begin with"
@@ -22,9 +20,10 @@ xdotool mousemove --window "$MAIN" "$TREE_X" "$from" mousedown 1
 # rows in between to the target.
 for ((y = from - 2; y >= to; y -= 3)); do
     xdotool mousemove --window "$MAIN" "$((TREE_X - 40))" "$y"
+    # A hand's pace; each move is taken in its turn whatever the pace.
     sleep 0.03
 done
-sleep 0.3
+wait_for 10 row_blue 2 || fail "the drag shows no drop target at the folder Mail"
 shot over-target
 xdotool mouseup 1
 

@@ -9,12 +9,9 @@ start_program
 login
 
 step "open the folder Internet and select its record Example forum"
-click_row 3
-keys Right
-sleep 0.3
+open_internet
 shot tree-open
 click_row 4
-sleep 0.3
 shot record-shown
 window_shot "$MAIN" "$OUT/main-window.png"
 
