@@ -55,6 +55,33 @@ bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
     return true;
 }
 
+// The process waits for input in its event loop: its main thread sleeps in
+// poll and the process used no processor time between two looks.
+bool Idle(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    auto look = [&](std::string& state, std::string& ticks) {
+        const std::string task = ReadFile(proc + "/task/" + std::to_string(pid) + "/stat");
+        const std::string all = ReadFile(proc + "/stat");
+        const auto t = task.rfind(')');
+        const auto a = all.rfind(')');
+        if (t == std::string::npos || a == std::string::npos) return false;
+        std::istringstream taskFields(task.substr(t + 2)), allFields(all.substr(a + 2));
+        taskFields >> state;
+        std::string field, utime, stime;
+        for (int i = 3; i <= 15; ++i) {  // fields 3 (state) to 15 (stime)
+            allFields >> field;
+            if (i == 14) utime = field;
+            if (i == 15) stime = field;
+        }
+        ticks = utime + "/" + stime;
+        return ReadFile(proc + "/task/" + std::to_string(pid) + "/wchan").find("poll") != std::string::npos;
+    };
+    std::string state1, ticks1, state2, ticks2;
+    if (!look(state1, ticks1) || state1 != "S") return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return look(state2, ticks2) && state2 == "S" && ticks1 == ticks2;
+}
+
 class ProgramDrill : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -125,7 +152,7 @@ protected:
         ASSERT_GT(program, 0);
         ASSERT_TRUE(WaitFor([&] { return (SignalSet(program, "SigCgt") & Bit(SIGABRT)) != 0; }))
             << "the program did not come up: " << ReadFile(tmp.file("stderr.txt"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(WaitFor([&] { return Idle(program); })) << "the program's start did not settle";
     }
 
     std::string PrivateFolder() const { return run + "/QuellonPM"; }
@@ -190,7 +217,8 @@ protected:
                 if (e.path().filename().string().rfind("crash-", 0) == 0) return false;
             return true;
         }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Once it waits for input it has started nothing more.
+        EXPECT_TRUE(found.empty() || WaitFor([&] { return Idle(found.front()); })) << "the error window did not settle";
         found = ReportOnlyProcesses();
         EXPECT_EQ(found.size(), 1u) << "one error window, not more";
         return found.empty() ? 0 : found.front();
@@ -257,7 +285,7 @@ TEST_F(ProgramDrill, AFaultWhileTheReportIsShownEndsOnStderrWithoutAnotherWindow
     const std::string written = ReadFile(err).substr(before);
     EXPECT_NE(written.find("Error Number: 10037\r\n"), std::string::npos) << written;
     EXPECT_NE(written.find("Description: Non Continuable Exception\r\n"), std::string::npos);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Whatever it started it forked before it ended, which Fault waited for.
     EXPECT_TRUE(ReportOnlyProcesses().empty()) << "a second window was started";
 }
 
@@ -280,7 +308,6 @@ TEST_F(ProgramDrill, AFaultUnderTheErrorWindowOfATracedErrorEndsOnStderr) {
     EXPECT_NE(written.find("Module Name: modLang\r\nBlock Name: LoadLang\r\n", written.find("Error Number: 10005\r\n")),
               std::string::npos)
         << written;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(ReportOnlyProcesses().empty()) << "a second window was started";
 }
 
@@ -301,7 +328,13 @@ TEST_F(ProgramDrill, NoProcessOfTheProgramCanDumpCore) {
     // The program starts with core dumps allowed (a plain program started
     // the same way keeps the limit).
     const pid_t plain = Spawn("/bin/sleep", {"30"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Its limit is the one it runs with once it is the sleep program.
+    ASSERT_TRUE(WaitFor([&] {
+        return ReadFile("/proc/" + std::to_string(plain) + "/cmdline") == std::string(
+                                                                              "/bin/sleep\0"
+                                                                              "30\0",
+                                                                              14);
+    }));
     const std::string plainLimit = coreLimit(plain);
     ::kill(plain, SIGKILL);
     ::waitpid(plain, nullptr, 0);
@@ -415,13 +448,15 @@ TEST_F(ProgramDrill, OnADisplayAFaultShowsOneErrorWindowWithTheProgramsIcon) {
     ASSERT_GT(program, 0) << ReadFile(tmp.file("stderr.txt")) << " on " << display.Name();
     EXPECT_TRUE(errorWindows().empty());
     EXPECT_EQ(Fault(program, SIGSEGV), 1);
-    ASSERT_GT(TheReportOnlyProcess(), 0);
+    const pid_t shown = TheReportOnlyProcess();
+    ASSERT_GT(shown, 0);
     std::vector<std::string> windows;
     EXPECT_TRUE(WaitFor([&] {
         windows = errorWindows();
         return !windows.empty();
     })) << "no error window";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The window's process waits for input: it shows all it will show.
+    EXPECT_TRUE(WaitFor([&] { return Idle(shown); }));
     windows = errorWindows();
     ASSERT_EQ(windows.size(), 1u);
     const std::string icon = Output("DISPLAY=" + display.Name() + " xprop -id " + windows[0] + " _NET_WM_ICON");
