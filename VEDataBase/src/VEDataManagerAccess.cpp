@@ -164,7 +164,7 @@ std::string VEDataManager::GetComplexFieldVal(const DataBase& IDB, const Table& 
     try {
         const std::string_view value = ValueAt(At(Tbl.Records, rind).fields, find);
         const HeadField& column = At(Tbl.Caption.fields, find);
-        if (column.flags & 8) return FindHelpVal(IDB, column.HelpTable, vb::CLng(vb::Val(value)));
+        if (column.flags & kFieldHelpCodes) return FindHelpVal(IDB, column.HelpTable, vb::CLng(vb::Val(value)));
         return std::string(value);
     } catch (...) {
         SetError(errUnknown, "GetComplexFieldVal",
@@ -189,7 +189,7 @@ std::int32_t VEDataManager::SetValToHField(DataBase& IDB, const std::string& Tbl
         Fields& values = At(tbl.Records, RecNum).fields;
         const std::size_t value = Column(values, column);
         const HeadField& head = At(tbl.Caption.fields, column);
-        if (!(head.flags & 8)) return 0;
+        if (!(head.flags & kFieldHelpCodes)) return 0;
         const std::int32_t p = GetHelpNum(At(IDB.HTables, FindHTable(IDB, head.HelpTable)), StrVal);
         values.Set(value, vb::CStr(std::int64_t{p}));
         return p;

@@ -196,7 +196,7 @@ std::int32_t VEDataManager::AnalyseDHeader(DataBase& DB, const std::string& head
         } else {
             DB.flags = static_cast<std::int16_t>(flags);
             dbFlags_ = DB.flags;
-            if (((flags & 1) != 0) != marked) NoteDamage("AnalyseDHeader", extra, vb::errInvalidCall);
+            if (((flags & kDbEnciphered) != 0) != marked) NoteDamage("AnalyseDHeader", extra, vb::errInvalidCall);
         }
         encrypted_ = marked;
         if (parts < 3) {
@@ -408,7 +408,7 @@ std::int32_t VEDataManager::LoadNewHeadF(DataBase& DB, const std::string& column
         HeadField& f = tbl.Caption.fields.back();
         f.Name = name;
         f.flags = static_cast<std::int16_t>(flags);
-        if (f.flags & 8) {
+        if (f.flags & kFieldHelpCodes) {
             // Searched after the name, so a name cannot pose as the link.
             std::size_t key = column.find(fmt::kHelpTableKey, static_cast<std::size_t>(afterName - 1));
             if (key == std::string::npos) {
@@ -422,7 +422,7 @@ std::int32_t VEDataManager::LoadNewHeadF(DataBase& DB, const std::string& column
         // other text is damage.
         if (wellFormed) {
             std::string again = f.Name + (olderNegative ? "" : " ") + vb::CStr(static_cast<std::int64_t>(f.flags));
-            if (f.flags & 8) again.append(fmt::kHelpTableTag).append(f.HelpTable);
+            if (f.flags & kFieldHelpCodes) again.append(fmt::kHelpTableTag).append(f.HelpTable);
             wellFormed = again == column;
         }
         if (!wellFormed) NoteDamage("LoadNewHeadF", "VarBuf: " + column + ", VarLocBuf: " + part, vb::errTypeMismatch);
@@ -437,7 +437,7 @@ std::int32_t VEDataManager::LoadNewHeadF(DataBase& DB, const std::string& column
 std::int32_t VEDataManager::LoadTblFields(Table& Tbl, TextLines& in, const DataBase& DB, BlockEnd& end) {
     const std::size_t cols = Tbl.Caption.fields.size();
     std::vector<bool> restoreControls(cols);
-    for (std::size_t c = 0; c < cols; ++c) restoreControls[c] = (Tbl.Caption.fields[c].flags & 2) != 0;
+    for (std::size_t c = 0; c < cols; ++c) restoreControls[c] = (Tbl.Caption.fields[c].flags & kFieldFreeText) != 0;
 
     // Record text never reaches the error history: the extra holds counts only.
     auto where = [&](std::size_t column, std::int64_t pos) {

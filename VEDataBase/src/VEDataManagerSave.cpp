@@ -51,7 +51,7 @@ bool VEDataManager::CheckStorable(const DataBase& DB) {
         for (std::size_t c = 0; c < cols; ++c) {
             const HeadField& f = tbl.Caption.fields[c];
             const std::string colWhere = "table " + tbl.Name + " field " + NumberText(static_cast<std::int64_t>(c) + 1);
-            bool linked = (f.flags & 8) != 0;
+            bool linked = (f.flags & kFieldHelpCodes) != 0;
             if (f.Name.empty() || fmt::HasLineBreaker(f.Name) || f.Name.find(' ') != std::string::npos ||
                 (linked && (fmt::HasLineBreaker(f.HelpTable) || f.HelpTable.find(' ') != std::string::npos ||
                             f.Name.find(fmt::kHelpTableKey) != std::string::npos))) {
@@ -104,11 +104,11 @@ std::int32_t VEDataManager::SaveDB(DataBase& DB, const std::string& Path, const 
     try {
         std::unique_ptr<clsMD5HASH, void (*)(clsMD5HASH*)> md5(new clsMD5HASH(), [](clsMD5HASH* p) { p->Release(); });
         if (!Pasw.empty()) {
-            DB.flags = static_cast<std::int16_t>(DB.flags | 1);
+            DB.flags = static_cast<std::int16_t>(DB.flags | kDbEnciphered);
             cipher_->Key(Pasw);
             encrypted_ = true;
         } else {
-            DB.flags = static_cast<std::int16_t>(DB.flags & ~1);
+            DB.flags = static_cast<std::int16_t>(DB.flags & ~kDbEnciphered);
             encrypted_ = false;
         }
         dbFlags_ = DB.flags;
@@ -238,7 +238,7 @@ void VEDataManager::SaveCaption(const Head& Caption, std::string& out) {
         // Always a blank between name and flags, also before a minus sign, so
         // the reader can split them.
         line.append(f.Name).append(" ").append(NumberText(f.flags));
-        if (f.flags & 8) line.append(fmt::kHelpTableTag).append(f.HelpTable);
+        if (f.flags & kFieldHelpCodes) line.append(fmt::kHelpTableTag).append(f.HelpTable);
     }
     WriteCodedLine(std::move(line), out);
 }

@@ -26,11 +26,17 @@ namespace vedb {
 // The separator between the parts of a stored line.
 inline constexpr char SEP = '\x87';
 
+// The bits of HeadField::flags that the library reads; the program gives the
+// other bits meanings of its own.
+inline constexpr std::int16_t kFieldHelpCodes = 8;  // the column holds codes of the help table HelpTable
+inline constexpr std::int16_t kFieldFreeText = 2;   // its CR, LF and NUL survive a save and a load
+
+// The one bit of DataBase::flags that the library reads.
+inline constexpr std::int16_t kDbEnciphered = 1;  // the file's lines are enciphered
+
 struct HeadField {
     std::string Name;
-    // Bit value 8: the column holds codes of the help table HelpTable.
-    // Bit value 2: free text whose CR, LF and NUL survive a save and a load.
-    std::int16_t flags = 0;
+    std::int16_t flags = 0;  // kFieldHelpCodes, kFieldFreeText and the program's own bits
     std::string HelpTable;
 
     friend bool operator==(const HeadField&, const HeadField&) = default;
@@ -82,7 +88,7 @@ struct DataBase {
     bool Ready = false;  // true after a complete load
     std::string Path;    // native path of the file last loaded
     std::string Name;
-    std::int16_t flags = 0;  // bit value 1: the file's lines are enciphered
+    std::int16_t flags = 0;  // kDbEnciphered and bits the library keeps unread
     std::string tag;
     std::int32_t tabnum = 0;
     std::vector<Table> Tables;
