@@ -396,14 +396,18 @@ copy_from_value_box() {
 
 clipboard_changed() { ! clipboard_holds "$CLIPBOARD_MARK"; }
 
-# A popup menu of the program is open (an override-redirect window).
+# A popup menu of the program is open: an override-redirect window of its
+# own on the screen (the tray icon is one too, but inside the tray's window).
 popup_open() {
     local id
     for id in $(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '' 2>/dev/null); do
-        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && [ "$(frame_of "$id")" = "$id" ] &&
+            return 0
     done
     return 1
 }
+
+popup_closed() { ! popup_open; }
 
 # The rows of the stored user file under the password (see qpm_dump_user);
 # the status is the tool's.

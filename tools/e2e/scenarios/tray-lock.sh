@@ -42,6 +42,12 @@ icon_shown || fail "the tray icon is gone after the lock"
 step "the icon's menu: Show brings the password prompt"
 xdotool mousemove --window "$ICON" 4 4 click 3
 wait_for 5 popup_open || fail "the tray icon's menu did not open on a right click"
+# Closed and asked for again at once: a second press that comes within the
+# double-click time opens the menu as the first did.
+keys Escape
+wait_for 5 popup_closed || fail "the tray icon's menu did not close on Escape"
+xdotool click 3
+wait_for 5 popup_open || fail "the tray icon's menu did not open on a quick second right click"
 shot tray-menu
 keys Down Return
 wait_window '^Enter password$' >/dev/null
