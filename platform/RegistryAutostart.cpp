@@ -57,7 +57,72 @@ bool IsUtf8Text(std::string_view s) {
     return true;
 }
 
+constexpr const char* kEnvProgram = "/usr/bin/env";
+constexpr const char* kRegistryRootVar = "QUELLON_REGISTRY_ROOT";
+constexpr const char* kDataHomeVar = "XDG_DATA_HOME";
+constexpr const char* kCodePageVar = "QUELLON_CODEPAGE";
+
+// "NAME=..." for a variable the entry carries (CarriedEnvironment).
+bool IsCarriedAssignment(std::string_view arg) {
+    for (std::string_view name : {kRegistryRootVar, kDataHomeVar, kCodePageVar})
+        if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') return true;
+    return false;
+}
+
 std::string DesktopFile(std::string_view name) { return AutostartFolder() + "/" + std::string(name) + ".desktop"; }
+
+// One argument of an Exec value, before the string escapes: quoted when it
+// holds a reserved character; a literal percent sign doubled, so it is no
+// field code.
+std::string QuotedArg(std::string_view arg) {
+    constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+    const bool quote = arg.find_first_of(kReserved) != std::string_view::npos;
+    std::string out;
+    if (quote) out += '"';
+    for (char c : arg) {
+        if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) out += '\\';
+        if (c == '%') out += '%';
+        out += c;
+    }
+    if (quote) out += '"';
+    return out;
+}
+
+// The arguments quoted one by one and joined by a blank, then written with
+// the string escapes of a desktop entry.
+std::string ExecValue(const std::vector<std::string>& args) {
+    std::string joined;
+    for (const std::string& arg : args) {
+        if (!joined.empty()) joined += ' ';
+        joined += QuotedArg(arg);
+    }
+    std::string line;
+    for (char c : joined) {
+        if (c == '\\') line += '\\';
+        line += c;
+    }
+    return line;
+}
+
+// The variables ("NAME=value") a program started from an entry needs to find
+// what this process finds: the registry that holds the library's
+// registration, the users' folder and the code page of stored text. A
+// desktop session sets none of the variables that moved them, so an entry
+// carries those whose value here differs from what the session would take.
+// The session that reads this autostart folder has this config home.
+std::vector<std::string> CarriedEnvironment() {
+    std::vector<std::string> carried;
+    const std::string registry = RegistryRoot();
+    if (registry != ConfigHome() + "/QuellonPM/registry")
+        carried.push_back(std::string(kRegistryRootVar) + "=" + registry);
+    const std::string home = HomeFolder();
+    const std::string data = DataHome();
+    if (data != (home == "/" ? std::string() : home) + "/.local/share")
+        carried.push_back(std::string(kDataHomeVar) + "=" + data);
+    const std::string codePage = Env(kCodePageVar);
+    if (!codePage.empty()) carried.push_back(std::string(kCodePageVar) + "=" + codePage);
+    return carried;
+}
 
 }  // namespace
 
@@ -73,26 +138,7 @@ bool IsRunKeyOrParent(Hive hive, const std::string& normalizedKey) {
     return k == kRunKey || (kRunKey.size() > k.size() && kRunKey.substr(0, k.size()) == k && kRunKey[k.size()] == '\\');
 }
 
-// The command as one Exec argument: quoted when it holds a reserved
-// character, then written with the string escapes of a desktop entry.
-std::string ExecLine(std::string_view command) {
-    constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
-    bool quote = command.find_first_of(kReserved) != std::string_view::npos;
-    std::string arg;
-    if (quote) arg += '"';
-    for (char c : command) {
-        if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) arg += '\\';
-        if (c == '%') arg += '%';  // a literal percent sign is not a field code
-        arg += c;
-    }
-    if (quote) arg += '"';
-    std::string line;
-    for (char c : arg) {
-        if (c == '\\') line += '\\';
-        line += c;
-    }
-    return line;
-}
+std::string ExecLine(std::string_view command) { return ExecValue({std::string(command)}); }
 
 // Undoes ExecLine: the arguments of an Exec value, joined by one blank.
 std::optional<std::string> CommandFromExec(std::string_view value) {
@@ -153,9 +199,17 @@ std::optional<std::string> CommandFromExec(std::string_view value) {
         }
         args.push_back(std::move(plain));
     }
-    if (args.empty()) return std::nullopt;
-    std::string joined = args[0];
-    for (std::size_t k = 1; k < args.size(); ++k) joined += ' ' + args[k];
+    // The environment the entry carries (CarriedEnvironment) is not part of
+    // the command.
+    std::size_t first = 0;
+    if (args.size() > 1 && args[0] == kEnvProgram) {
+        first = 1;
+        while (first + 1 < args.size() && IsCarriedAssignment(args[first])) ++first;
+        if (first == 1) first = 0;
+    }
+    if (args.size() <= first) return std::nullopt;
+    std::string joined = args[first];
+    for (std::size_t k = first + 1; k < args.size(); ++k) joined += ' ' + args[k];
     return joined;
 }
 
@@ -163,10 +217,15 @@ RegStatus RunSet(std::string_view name, const RegValue& value) {
     if (!IsSafeFileName(name)) return RegStatus::BadName;
     const auto* command = std::get_if<std::string>(&value);
     if (!command || command->empty() || !IsUtf8Text(*command)) return RegStatus::BadValue;
+    std::vector<std::string> args = CarriedEnvironment();
+    for (const std::string& assignment : args)
+        if (!IsUtf8Text(assignment)) return RegStatus::BadValue;
+    if (!args.empty()) args.insert(args.begin(), kEnvProgram);
+    args.push_back(*command);
     std::string folder = AutostartFolder();
     if (!MakeFolders(folder, 0700)) return RegStatus::IoError;
-    std::string entry = "[Desktop Entry]\nType=Application\nName=" + std::string(name) +
-                        "\nExec=" + ExecLine(*command) + "\nX-GNOME-Autostart-enabled=true\n";
+    std::string entry = "[Desktop Entry]\nType=Application\nName=" + std::string(name) + "\nExec=" + ExecValue(args) +
+                        "\nX-GNOME-Autostart-enabled=true\n";
     try {
         ReplaceFile(DesktopFile(name), entry, 0644);
     } catch (const vb::VbError&) {

@@ -1,7 +1,9 @@
 #pragma once
 // Internal to the registry (callers use platform/Registry.h): the Run key,
 // whose string values are XDG autostart desktop entries, so autorun works on
-// a Linux desktop. The hive files never hold it.
+// a Linux desktop. The hive files never hold it. An entry starts its command
+// in the registry, users' folder and code page of the process that wrote it,
+// whatever the desktop session's environment.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,8 @@ std::optional<RegValue> RunQuery(std::string_view name, RegStatus& status);
 RegStatus RunDelete(std::string_view name);
 
 // The command as an Exec value that starts it as one program path, and back.
+// An Exec value that runs the command through env with the variables an
+// entry carries reads back as the command alone.
 std::string ExecLine(std::string_view command);
 std::optional<std::string> CommandFromExec(std::string_view value);
 

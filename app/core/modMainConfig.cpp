@@ -2,10 +2,14 @@
 // portable and a per-user installation, and the databases folder picker.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "app/core/TextLines.h"
+#include "app/core/modLang.h"
 #include "app/core/modMain.h"
 #include "app/core/modMainOptions.h"
 #include "app/core/modMainStartup.h"
@@ -62,6 +66,21 @@ void CompleteOptions() {
     for (long i = held + 1; i <= kOptionCount && i <= available; ++i) AddElemToStrMass(ProgConfig, defaults(i));
     DbgPrint("Options " + std::to_string(held + 1) + " to " + std::to_string(std::min(kOptionCount, available)) +
              " missing: taken from start.dat");
+}
+
+// Shown by a second start when no language file gives its text.
+constexpr const char* kAlreadyRunning = "Quellon Password Manager is already running.";
+constexpr std::int32_t kAlreadyRunningText = 2;
+
+// Line n (from 1) of one of the program's small text files; nothing when the
+// file cannot be read or is shorter.
+std::optional<std::string> FileLine(const std::string& path, long n) {
+    try {
+        std::vector<std::string> lines = coretext::ReadTextLines(path);
+        if (n >= 1 && static_cast<std::size_t>(n) <= lines.size()) return std::move(lines[n - 1]);
+    } catch (const vb::VbError&) {
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -225,6 +244,30 @@ void LoadProgramOptions() {
                  " characters long, more than a user name has; no last user");
         OptionSlot(Option::LastUser).clear();
     }
+}
+
+std::string SecondInstanceMessage() {
+    // The options file the running instance chose, as LoadProgramOptions
+    // chooses it, then the shipped defaults that fill in what it lacks.
+    std::vector<std::string> files;
+    const std::string portable = Pt(AppPath()) + "config.dat";
+    const std::string perUser = Pt(Pt(plat::DataHome()) + "QuellonPM") + "config.dat";
+    if (FileExist(portable))
+        files.push_back(portable);
+    else if (FileExist(perUser))
+        files.push_back(perUser);
+    files.push_back(Pt(AppPath()) + "start.dat");
+    std::vector<std::string> tried;
+    for (const std::string& file : files) {
+        const std::optional<std::string> language = FileLine(file, static_cast<long>(Option::Language));
+        if (!language || language->empty() || std::find(tried.begin(), tried.end(), *language) != tried.end()) continue;
+        tried.push_back(*language);
+        const std::optional<std::string> text =
+            modLang::TextFromFile(Pt(AppPath()) + "Languages/" + *language + ".lng", kAlreadyRunningText);
+        if (text && !text->empty()) return *text;
+    }
+    DbgPrint("No language text for the second start's message: it is shown in English");
+    return kAlreadyRunning;
 }
 
 }  // namespace startup

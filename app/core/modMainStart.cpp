@@ -41,9 +41,7 @@ StartResult Main(const std::function<void()>& afterStart) {
 
         if (!qtplat::AcquireInstanceLock(plat::PrivateFolder() + "/QuellonPM.lock")) {
             DbgPrint("PrevInstance detected");
-            // No language file is loaded yet: the text lookup gives its
-            // failure text (and its log line).
-            qtplat::MsgBox(modLang::Texts(2), qtplat::vbInformation);
+            qtplat::MsgBox(startup::SecondInstanceMessage(), qtplat::vbInformation);
             return StartResult::SecondInstance;
         }
 

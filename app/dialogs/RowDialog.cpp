@@ -69,7 +69,16 @@ RowDialog::RowDialog(const char* formName, RowKind kind)
 }
 
 void RowDialog::AddGridRow(QWidget* label, QWidget* field, QWidget* extra) {
-    if (label) grid_->addWidget(label, nextRow_, 0, Qt::AlignLeft | Qt::AlignTop);
+    // A label stands level with its box's text, as in the other dialogs: in
+    // the middle of the row beside a one-line box, beside the first line of
+    // a box of several lines.
+    if (auto* lines = qobject_cast<QPlainTextEdit*>(field); lines && label) {
+        const int firstLine = lines->frameWidth() + qRound(lines->document()->documentMargin());
+        label->setContentsMargins(0, firstLine, 0, 0);
+        grid_->addWidget(label, nextRow_, 0, Qt::AlignLeft | Qt::AlignTop);
+    } else if (label) {
+        grid_->addWidget(label, nextRow_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    }
     grid_->addWidget(field, nextRow_, 1);
     if (extra) grid_->addWidget(extra, nextRow_, 2);
     ++nextRow_;

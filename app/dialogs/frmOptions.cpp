@@ -172,7 +172,7 @@ void frmOptions::DoConfig() {
     chkStartWithWin->setChecked(NumericValue(modMain::OptionText(Option::Autorun)) != 0);
     chkLoadLUser->setChecked(NumericValue(modMain::OptionText(Option::AutoLogin)) != 0);
     chkTrayMode->setChecked(NumericValue(modMain::OptionText(Option::TrayMode)) != 0);
-    txtDBPath->setText(qtplat::PathToQString(modMain::OptionText(Option::DBPath)));
+    ShowDBPath();
     ShowNumberOption(Option::LockMinutes, chkPaswProtect, txtInactMin);
     ShowNumberOption(Option::BackupCopies, chkDBBackup, txtBackCopies);
     ShowFormLang();
@@ -188,6 +188,14 @@ void frmOptions::ShowNumberOption(Option n, QCheckBox* check, QLineEdit* box) {
     // The number alone: a text after it is dropped (and, while the feature
     // is on, the option becomes the number through the box's handler).
     box->setText(QString::fromStdString(vb::CStr(NumericValue(WithoutOffMark(option)))));
+}
+
+void frmOptions::ShowDBPath() {
+    TRACE("ShowDBPath");
+    txtDBPath->setText(qtplat::PathToQString(modMain::OptionText(Option::DBPath)));
+    // A path longer than the box is cut at its end, not at its start: the
+    // box scrolls to where its cursor is, and setText leaves it at the end.
+    txtDBPath->setCursorPosition(0);
 }
 
 void frmOptions::ShowFormLang() {
@@ -302,7 +310,7 @@ void frmOptions::cmdChangeDBPath_Click() try {
     modMain::ChaneDBPath(this);
     setEnabled(true);
     if (!IsLoaded()) return;
-    txtDBPath->setText(qtplat::PathToQString(modMain::OptionText(Option::DBPath)));
+    ShowDBPath();
 }
 TRACE_BOUNDARY
 

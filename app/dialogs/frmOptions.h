@@ -87,6 +87,8 @@ protected:
 
 private:
     void DoConfig();
+    // Shows option 5 in its box from its start.
+    void ShowDBPath();
     // A check box of a plain "0"/"1" option.
     void StoreCheck(modMain::Option n, const QCheckBox* box);
     // Fills a switch and its number box from option n (11 or 13).

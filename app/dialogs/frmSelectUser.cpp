@@ -77,11 +77,18 @@ void frmSelectUser::ListUsers() {
     modMain::FindUsers(modMain::OptionSlot(modMain::Option::DBPath), names);
     lstUsers->clear();
     if (!names.Allocated()) return;
+    QListWidgetItem* chosen = nullptr;
     for (long i = 1; i <= names.UBound(); ++i) {
         auto* item = new QListWidgetItem(qtplat::AnsiToQString(names(i)), lstUsers);
         // The name as the folder gave it, whatever the display makes of it.
         item->setData(Qt::UserRole, QByteArray::fromStdString(names(i)));
+        if (!chosen && !modMain::CurUser.empty() && names(i) == modMain::CurUser) chosen = item;
     }
+    // A name is selected from the start, where the focus frame is, so the
+    // buttons act on it without a click first: the logged-in user's, else
+    // the first.
+    if (!chosen) chosen = lstUsers->item(0);
+    if (chosen) lstUsers->setCurrentItem(chosen, QItemSelectionModel::ClearAndSelect);
 }
 
 void frmSelectUser::ShowFormLang() {

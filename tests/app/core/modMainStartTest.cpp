@@ -80,13 +80,71 @@ TEST_F(modMainStart, ASecondInstanceShowsOneMessageAndTouchesNoOptions) {
     bool handedOver = false;
     EXPECT_EQ(modMain::Main([&] { handedOver = true; }), modMain::StartResult::SecondInstance);
     EXPECT_FALSE(handedOver);
-    EXPECT_EQ(LogMessages(), (std::vector<std::string>{"", "========== Start Logging ==========", version,
-                                                       "PrevInstance detected", "Error #0001. TxtIdent = 2."}));
+    EXPECT_EQ(LogMessages(),
+              (std::vector<std::string>{"", "========== Start Logging ==========", version, "PrevInstance detected"}));
+    // Text 2 of the language the options name, although no texts are loaded.
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].prompt, "#Error in language module#");
+    EXPECT_EQ(boxes[0].prompt, "Already running");
     EXPECT_EQ(boxes[0].style, 64);
     EXPECT_FALSE(std::filesystem::exists(userFolder()));
     EXPECT_EQ(modMain::ProgConfig.Allocated(), false);
+    EXPECT_EQ(modLang::TxtMas.Allocated(), false);
+    EXPECT_EQ(trace::FStack.UBound(), 0);
+}
+
+// The second start's message comes from the language the running instance
+// uses; when no language file can give it, a plain sentence takes its place.
+TEST_F(modMainStart, ASecondInstanceTellsInTheLanguageOfTheOptionsOrInPlainEnglish) {
+    const std::string english = "Quellon Password Manager is already running.";
+    std::vector<std::string> deutsch = DefaultOptions();
+    deutsch[13] = "Deutsch";
+    struct Case {
+        const char* what;
+        std::string perUser;   // the per-user options file, "" for none
+        std::string portable;  // config.dat beside the program, "" for none
+        std::string deutschLng, englishLng;
+        std::string shown;
+    };
+    const std::string englishLng = "3\r\n1=Exit?\r\n2=Already running\r\n";
+    const std::string deutschLng = "2\r\n# deutsch\r\n2=L\xE4uft schon = offen\r\n";
+    const Case cases[] = {
+        {"per-user options", JoinCrLf(deutsch), "", deutschLng, englishLng, "L\xE4uft schon = offen"},
+        {"portable options first", JoinCrLf(DefaultOptions()), JoinCrLf(deutsch), deutschLng, englishLng,
+         "L\xE4uft schon = offen"},
+        {"options without a language", "True\r\nTrue\r\n", "", deutschLng, englishLng, "Already running"},
+        {"the named language file is missing", JoinCrLf(deutsch), "", "", englishLng, "Already running"},
+        {"the language file lacks text 2", JoinCrLf(deutsch), "", "3\r\n1=Ende?\r\n", "", english},
+        {"the language file is damaged", JoinCrLf(deutsch), "", "2\r\n1=a\r\nno equals\r\n", "2\r\n", english},
+        {"no language file at all", "", "", "", "", english},
+    };
+    std::filesystem::create_directories(tmp.file("run") + "/QuellonPM");
+    QLockFile running(QString::fromStdString(lockPath()));
+    ASSERT_TRUE(running.tryLock(0));
+    const auto place = [](const std::string& path, const std::string& bytes) {
+        std::filesystem::remove(path);
+        if (!bytes.empty()) qpmtest::WriteBytes(path, bytes);
+    };
+    const auto bytesOf = [](const std::string& path) {
+        return std::filesystem::exists(path) ? qpmtest::ReadBytes(path) : std::string("(no file)");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        place(userFolder() + "/config.dat", c.perUser);
+        place(appDir() + "/config.dat", c.portable);
+        place(appDir() + "/Languages/Deutsch.lng", c.deutschLng);
+        place(appDir() + "/Languages/English.lng", c.englishLng);
+        const std::string optionsBefore = bytesOf(userFolder() + "/config.dat");
+        boxes.clear();
+        EXPECT_EQ(modMain::Main(), modMain::StartResult::SecondInstance);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].prompt, c.shown);
+        EXPECT_EQ(boxes[0].style, 64);
+        EXPECT_EQ(bytesOf(userFolder() + "/config.dat"), optionsBefore);
+        EXPECT_EQ(modMain::ProgConfig.Allocated(), false);
+        EXPECT_EQ(modLang::TxtMas.Allocated(), false);
+        EXPECT_EQ(trace::FStack.UBound(), 0);
+        EXPECT_TRUE(shown.empty());
+    }
 }
 
 TEST_F(modMainStart, AControlFileThatIsNoLibraryIsLoggedAndSkipped) {

@@ -297,6 +297,35 @@ TEST_F(OptionsDialog, ANewFolderIsSavedAtOnceAndCancelPutsOnlyTheMemoryBack) {
     EXPECT_EQ(FileLines()[4], newFolder + "/");
 }
 
+// A path longer than its box shows its start, when the dialog opens and after
+// a change: the end is cut, never the start.
+TEST_F(OptionsDialog, ALongDatabasesPathShowsItsStart) {
+    std::string longPath = file("start");
+    for (int i = 0; i < 12; ++i) longPath += "/a folder of the databases " + std::to_string(i);
+    const std::string changed = longPath + "/changed";
+    std::filesystem::create_directories(changed);
+    SetOption(5, longPath + "/");
+    qtplat::SetFolderChooserForTests(
+        [&](const qtplat::FolderRequest&) -> std::optional<std::string> { return changed; });
+    // The character at the left and the right edge of the box's text.
+    const auto edges = [](QLineEdit& box) {
+        const QRect text = box.contentsRect().adjusted(4, 0, -4, 0);
+        return std::pair{box.cursorPositionAt(QPoint(text.left(), text.center().y())),
+                         box.cursorPositionAt(QPoint(text.right(), text.center().y()))};
+    };
+    Options([&](frmOptions& d) {
+        for (const char* when : {"opened", "changed"}) {
+            SCOPED_TRACE(when);
+            if (std::string(when) == "changed") d.cmdChangeDBPath->click();
+            const auto [left, right] = edges(*d.txtDBPath);
+            EXPECT_EQ(left, 0);
+            EXPECT_LT(right, d.txtDBPath->text().size()) << "the path is longer than the box";
+        }
+        EXPECT_EQ(d.txtDBPath->text().toStdString(), changed + "/");
+        d.cmdCancel->click();
+    });
+}
+
 TEST_F(OptionsDialog, AnOptionsFileThatCannotBeWrittenIsReported) {
     qpmtest::WriteBytes(modMain::ProgCfgPath, "old\r\n");
     SetOption(7, "0");

@@ -1,6 +1,7 @@
 // The select user dialog against a real databases folder: the list, logging
 // a user in through the password dialog, adding and deleting users, and
 // changing the folder.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "UserDialogTestSupport.h"
 #include "app/core/clsDatabase.h"
@@ -98,7 +100,6 @@ TEST_F(SelectUserDialog, ListsTheUsersOfTheDatabasesFolderWithTheLanguagesTexts)
                                 {"cmdChangePath", "T97"},
                                 {"cmdExit", "T98"}});
         EXPECT_EQ(Listed(dialog), (Names{"alice", "bob", "carol"}));
-        EXPECT_TRUE(dialog.lstUsers->selectedItems().isEmpty());
         EXPECT_TRUE(dialog.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
         dialog.cmdExit->click();
     });
@@ -107,6 +108,8 @@ TEST_F(SelectUserDialog, ListsTheUsersOfTheDatabasesFolderWithTheLanguagesTexts)
 
 TEST_F(SelectUserDialog, ChooseAndDeleteWithNothingSelectedSayPleaseSelect) {
     Select([&](frmSelectUser& d) {
+        // Ctrl and a click take the selection away.
+        d.lstUsers->clearSelection();
         NoPasswordAsked(d);
         d.cmdChooseUser->click();
         d.cmdDelUser->click();
@@ -117,6 +120,46 @@ TEST_F(SelectUserDialog, ChooseAndDeleteWithNothingSelectedSayPleaseSelect) {
     for (const auto& box : boxes) EXPECT_EQ(box.style, qtplat::vbInformation);
     EXPECT_EQ(coretest::FilesIn(dbFolder).size(), 5u);
     EXPECT_TRUE(modMain::CurUser.empty());
+}
+
+// A name is selected from the start, so the keyboard alone can choose:
+// Tab to "Select this user" and Space. The logged-in user's name where the
+// list has it, else the first.
+TEST_F(SelectUserDialog, OpensWithTheLoggedInUserOrTheFirstNameSelected) {
+    struct Case {
+        std::string loggedIn;
+        std::optional<std::string> selected;  // nothing: the first name
+    };
+    const Case cases[] = {{"", std::nullopt}, {"bob", "bob"}, {"someone gone", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loggedIn);
+        modMain::CurUser = c.loggedIn;
+        boxes.clear();
+        Select([&](frmSelectUser& d) {
+            ASSERT_GT(d.lstUsers->count(), 0);
+            const std::string expected = c.selected ? *c.selected : d.lstUsers->item(0)->text().toStdString();
+            const QList<QListWidgetItem*> selected = d.lstUsers->selectedItems();
+            ASSERT_EQ(selected.size(), 1);
+            EXPECT_EQ(selected.front()->text().toStdString(), expected);
+            EXPECT_EQ(d.lstUsers->currentItem(), selected.front()) << "the focus frame is on the selected name";
+
+            d.lstUsers->setFocus();
+            QTest::keyClick(d.lstUsers, Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), d.cmdChooseUser);
+            if (expected == c.loggedIn) {
+                QTest::keyClick(d.cmdChooseUser, Qt::Key_Space);
+                EXPECT_EQ(Prompts(), Names{"T12"});
+            } else {
+                OnNextDialog<frmPassword>([expected](frmPassword& p) {
+                    EXPECT_EQ(p.lblUserName->text().toStdString(), expected);
+                    p.cmdCancel->click();
+                });
+                QTest::keyClick(d.cmdChooseUser, Qt::Key_Space);
+                EXPECT_TRUE(Prompts().empty()) << Prompts().front();
+            }
+            d.cmdExit->click();
+        });
+    }
 }
 
 TEST_F(SelectUserDialog, ChoosingAUserAsksThePasswordLogsInAndStaysOpen) {

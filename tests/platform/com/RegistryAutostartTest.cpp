@@ -47,6 +47,10 @@ TEST(RegistryAutostart, ReadsHandWrittenExecLines) {
         {"  \"/opt/a b\"\t-x  ", "/opt/a b -x"},
         {"/opt/a\\sb", "/opt/a b"},  // the entry's string escape for a blank
         {"\"/opt/a\\\\\"b\"", "/opt/a\"b"},
+        // The variables an entry carries are not part of the command; others are.
+        {"/usr/bin/env \"QUELLON_REGISTRY_ROOT=/r r\" XDG_DATA_HOME=/d QUELLON_CODEPAGE=1251 /opt/q -x", "/opt/q -x"},
+        {"/usr/bin/env LANG=C /opt/q", "/usr/bin/env LANG=C /opt/q"},
+        {"/usr/bin/env QUELLON_CODEPAGE=1251", "/usr/bin/env QUELLON_CODEPAGE=1251"},
         {"\"/opt/unclosed", std::nullopt},
         {"", std::nullopt},
         {"   ", std::nullopt},

@@ -2,11 +2,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "DesktopExec.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "platform/Registry.h"
@@ -242,6 +245,12 @@ TEST_F(Registry, BatchAppliesAllChangesInOneWriteOrNone) {
 
 class RunKey : public Registry {
 protected:
+    // The registry, users' folder and code page a desktop session would take:
+    // the entry needs to carry none of them.
+    ScopedEnv defaultRoot{"QUELLON_REGISTRY_ROOT", std::nullopt};
+    ScopedEnv defaultData{"XDG_DATA_HOME", std::nullopt};
+    ScopedEnv defaultCodePage{"QUELLON_CODEPAGE", std::nullopt};
+
     std::string Desktop(const std::string& name) const { return config + "/autostart/" + name + ".desktop"; }
 
     // The Exec value of a desktop entry, with the entry's string escapes undone.
@@ -300,6 +309,88 @@ TEST_F(RunKey, PlainCommandsStayUnquotedAndPercentSignsAreEscaped) {
     EXPECT_EQ(RegQueryString(HKEY_LOCAL_MACHINE, kRun, "Percent"), "/opt/100%u/run");
     ASSERT_EQ(RegSetString(HKEY_LOCAL_MACHINE, kRun, "Slash", "/opt/a b\\c\"d"), RegStatus::Ok);
     EXPECT_EQ(RegQueryString(HKEY_LOCAL_MACHINE, kRun, "Slash"), "/opt/a b\\c\"d");
+}
+
+// A start whose registry, users' folder or code page a variable moved writes
+// an entry that sets the same for the program it starts: the desktop starts
+// it with none of the starting shell's variables.
+TEST_F(RunKey, AnEntryCarriesTheVariablesThatMovedWhatTheProgramFinds) {
+    const std::string home = dir.file("home");
+    ScopedEnv homeEnv{"HOME", home};
+    const std::string odd = dir.file("it's 100% $HOME `x` \\ \"q\"");
+    struct Case {
+        const char* what;
+        std::optional<std::string> root, config, data, codePage;
+        std::vector<std::string> carried;
+    };
+    const Case cases[] = {
+        {"nothing moved", std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}},
+        {"the defaults named",
+         home + "/.config/QuellonPM/registry",
+         home + "/.config",
+         home + "/.local/share/",
+         "",
+         {}},
+        // The session that reads this autostart folder has the same config home.
+        {"the config home moved", std::nullopt, config, std::nullopt, std::nullopt, {}},
+        {"the registry moved",
+         odd + "/registry/",
+         config,
+         std::nullopt,
+         std::nullopt,
+         {"QUELLON_REGISTRY_ROOT=" + odd + "/registry"}},
+        {"the users' folder moved",
+         std::nullopt,
+         std::nullopt,
+         odd + "/data",
+         std::nullopt,
+         {"XDG_DATA_HOME=" + odd + "/data"}},
+        {"the code page chosen", std::nullopt, std::nullopt, "relative/is/ignored", "1251", {"QUELLON_CODEPAGE=1251"}},
+        {"all three",
+         odd + "/r",
+         std::nullopt,
+         odd + "/d",
+         "1253",
+         {"QUELLON_REGISTRY_ROOT=" + odd + "/r", "XDG_DATA_HOME=" + odd + "/d", "QUELLON_CODEPAGE=1253"}},
+    };
+    // The program tells what it was started with.
+    const std::string program = dir.file("my progs/Quellon $Pass");
+    const std::string told = dir.file("told");
+    qpmtest::WriteBytes(program, "#!/bin/sh\nenv > '" + told + "'\n");
+    fs::permissions(program, fs::perms::owner_all);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv rootEnv2{"QUELLON_REGISTRY_ROOT", c.root};
+        ScopedEnv configEnv2{"XDG_CONFIG_HOME", c.config};
+        ScopedEnv dataEnv{"XDG_DATA_HOME", c.data};
+        ScopedEnv codePageEnv{"QUELLON_CODEPAGE", c.codePage};
+        ASSERT_EQ(RegSetString(HKEY_LOCAL_MACHINE, kRun, "Norvask Kessaro", program), RegStatus::Ok);
+        const std::string entryFile = (c.config ? *c.config : home + "/.config") + "/autostart/Norvask Kessaro.desktop";
+        const auto exec = qpmtest::DesktopEntryExec(qpmtest::ReadBytes(entryFile));
+        ASSERT_TRUE(exec);
+        const auto args = qpmtest::ParseDesktopExec(*exec);
+        ASSERT_TRUE(args) << *exec;
+        EXPECT_EQ(args->back(), program) << *exec;
+        fs::remove(told);
+        int status = -1;
+        ::waitpid(qpmtest::StartDesktopCommand(*args, {}, dir.file("out")), &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << *exec;
+        std::vector<std::string> seen;
+        const std::string env = qpmtest::ReadBytes(told);
+        for (std::size_t pos = 0, end; pos < env.size(); pos = end + 1) {
+            end = env.find('\n', pos);
+            const std::string line = env.substr(pos, end - pos);
+            for (const char* name : {"QUELLON_", "XDG_DATA_HOME="})
+                if (line.rfind(name, 0) == 0) seen.push_back(line);
+        }
+        std::vector<std::string> carried = c.carried;
+        std::sort(carried.begin(), carried.end());
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, carried) << *exec;
+        // The value is the program, as it was set.
+        EXPECT_EQ(RegQueryString(HKEY_LOCAL_MACHINE, kRun, "Norvask Kessaro"), program);
+        EXPECT_EQ(RegDeleteValue(HKEY_LOCAL_MACHINE, kRun, "Norvask Kessaro"), RegStatus::Ok);
+    }
 }
 
 TEST_F(RunKey, RefusesUnsafeNamesNumbersAndNonUtf8Commands) {
