@@ -230,8 +230,13 @@ clipboard_holds() { [ "$(clipboard)" = "$1" ]; }
 answer_password() {
     local dialog
     dialog=$(wait_window '^Enter password$')
+    # The main window is shown before the prompt; while the window manager
+    # still maps it, it may take the focus from the prompt in the middle of
+    # the typing, and a key would go to a window the prompt blocks.
+    wait_window "^$MAIN_TITLE\$" >/dev/null
     focus "$dialog"
     type_text "$1"
+    focused "$dialog" || fail "the password prompt lost the keyboard focus while the password was typed"
     keys Return
 }
 
