@@ -92,27 +92,50 @@ e2e_setup() {
     step "install the library with Register"
     "$BIN/Register" >"$OUT/register.log" 2>&1 || fail "Register failed: $(cat "$OUT/register.log")"
 
-    step "start a virtual display"
-    # Xvfb picks a free display number itself and writes it to the pipe, so
-    # scenarios started together never race for one.
-    local fifo=$OUT/display.fifo
-    mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 ${SCREEN_W}x${SCREEN_H}x24 -nolisten tcp 3>"$fifo" >"$OUT/xvfb.log" 2>&1 &
-    local xvfb=$!
-    PIDS_TO_END+=($xvfb)
-    local number
-    read -r -t 15 number <"$fifo" || fail "Xvfb did not start: $(cat "$OUT/xvfb.log")"
-    rm -f "$fifo"
-    export DISPLAY=:$number
-
-    step "start openbox"
-    openbox --sm-disable >"$OUT/openbox.log" 2>&1 &
-    PIDS_TO_END+=($!)
-    wait_for 10 wm_running || fail "openbox did not take the display $DISPLAY (Xvfb $(kill -0 "$xvfb" 2>/dev/null &&
-        echo "still runs" || echo "has ended"); openbox said: $(tail -n 2 "$OUT/openbox.log"))"
+    step "start a virtual display and openbox"
+    start_display
 }
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# Starts Xvfb on a free display with openbox on it and exports DISPLAY. Xvfb
+# picks the number itself and writes it to the pipe; servers that start at
+# the same moment can still collide on one number and leave a display that
+# no client reaches, so the scenarios of this machine bring their displays up
+# one at a time, and a display that openbox cannot take is replaced.
+start_display() {
+    local lock=${TMPDIR:-/tmp}/qpm-e2e-display.lock fifo=$OUT/display.fifo try xvfb wm number
+    exec 8>>"$lock"
+    flock -w 120 8 || fail "no turn to start a display within 120 s (lock $lock)"
+    for try in 1 2 3; do
+        rm -f "$fifo"
+        mkfifo "$fifo"
+        Xvfb -displayfd 3 -screen 0 ${SCREEN_W}x${SCREEN_H}x24 -nolisten tcp 3>"$fifo" >"$OUT/xvfb.log" 2>&1 &
+        xvfb=$!
+        PIDS_TO_END+=($xvfb)
+        number=
+        read -r -t 15 number <"$fifo"
+        rm -f "$fifo"
+        if [ -n "$number" ]; then
+            export DISPLAY=:$number
+            openbox --sm-disable >"$OUT/openbox.log" 2>&1 &
+            wm=$!
+            PIDS_TO_END+=($wm)
+            if wait_for 10 wm_running; then
+                flock -u 8
+                exec 8>&-
+                return 0
+            fi
+            kill "$wm" 2>/dev/null
+            wait "$wm" 2>/dev/null
+        fi
+        echo "try $try: display :$number (Xvfb $(kill -0 "$xvfb" 2>/dev/null && echo "runs" || echo "has ended")," \
+            "openbox said: $(tail -n 1 "$OUT/openbox.log" 2>/dev/null))" >>"$OUT/display-tries.log"
+        kill "$xvfb" 2>/dev/null
+        wait "$xvfb" 2>/dev/null
+    done
+    fail "no display with openbox in 3 tries: $(cat "$OUT/display-tries.log")"
+}
 
 # Writes the options file and the sample user before the first start, as a
 # first start would have made them, with some options changed:
