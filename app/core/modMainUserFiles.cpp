@@ -100,6 +100,18 @@ std::string SideCopyHolding(const std::vector<SideCopy>& copies, const std::stri
     return {};
 }
 
+// Keeps the first copy, the file as it was first found, and the newest ones,
+// so a file that deviates at every login does not fill the disk.
+void DropMiddleSideCopies(const std::string& file) {
+    const std::vector<SideCopy> copies = SideCopiesOf(file);
+    if (copies.size() <= kMaxSideCopies) return;
+    const std::size_t drop = copies.size() - kMaxSideCopies;
+    for (std::size_t i = 1; i <= drop; ++i) {
+        if (::unlink(copies[i].path.c_str()) == 0)
+            DbgPrint("MakeSideCopy: removed the older side copy " + copies[i].path);
+    }
+}
+
 }  // namespace
 
 ScratchFile::ScratchFile() {
@@ -250,6 +262,7 @@ std::string MakeSideCopy(const std::string& file) {
         trace_frame_.Recover();
         return {};
     }
+    DropMiddleSideCopies(file);
     return copy;
 }
 

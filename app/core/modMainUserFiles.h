@@ -78,7 +78,9 @@ std::int32_t WriteUserFile(const std::shared_ptr<clsDatabase>& db, const std::st
 // A byte copy of `file` beside it under a name that neither the user list
 // nor the backup list takes; the copy's path, or "" when it could not be made.
 // A side copy of `file` that holds the same bytes already is reused, so
-// loading the same damaged file again adds no copy.
+// loading the same damaged file again adds no copy; of a file that keeps
+// changing, the first copy and the newest are kept, kMaxSideCopies in all.
+inline constexpr std::size_t kMaxSideCopies = 3;
 std::string MakeSideCopy(const std::string& file);
 
 // True when both paths name the same existing file.

@@ -211,7 +211,7 @@ std::int32_t LoadUser(const std::string& UPath, const trace::Secret& Pasw) {
     } else {
         // A file whose every line reads may still not be the file the core
         // wrote: such a load is kept aside just as one that read only in part.
-        const std::string deviation = UserDatabaseDeviation(*db, UserNameOfPath(UPath));
+        const std::string deviation = UserDatabaseDeviation(*db);
         TRACE_LOCAL(deviation);
         if (!deviation.empty()) {
             DbgPrint("LoadUser: " + UPath + " is not a user file as this program writes it: " + deviation);

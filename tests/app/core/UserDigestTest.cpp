@@ -243,6 +243,10 @@ TEST_F(UserDigest, ADamagedFileIsToldAtEveryLoginAndItsBackupsAreLeftAlone) {
     }
     EXPECT_EQ(coretest::FilesIn(folder),
               (std::vector<std::string>{"Backup", "lena.vdb", fs::path(modMain::PartialLoadCopy).filename()}));
+    // The pause is told once for each open database, with its reason.
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("automatic backup is paused"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("changed on the disk"), std::string::npos) << boxes[0];
 
     // Saved, the file is the program's again: the next login is quiet.
     ASSERT_EQ(modMain::SaveCurUser(), 2);
