@@ -6,7 +6,7 @@
 // stored password, and the file still loads as whole. No writer changes a
 // file's bytes and leaves both its length and its last-write time as they
 // were; damage on the disk does exactly that. So each save and each load
-// notes the file's length, time and SHA-256 digest in a small file beside it,
+// notes the file's length, time and BLAKE2b digest in a small file beside it,
 // "<name>.vdb.digest", and the next load compares:
 // - same length and time, same digest: the file is as the program left it;
 // - same length and time, another digest: it changed without being written,
@@ -38,10 +38,10 @@ namespace modMain {
 // are not known (the file changed while it was read).
 struct UserFileSeen {
     plat::FileStamp stamp;
-    std::string digest;  // SHA-256, 64 lower-case hexadecimal characters
+    std::string digest;  // BLAKE2b-256, 64 lower-case hexadecimal characters
 };
 
-// The SHA-256 digest of `bytes` as UserFileSeen keeps it.
+// The BLAKE2b-256 digest of `bytes` as UserFileSeen keeps it.
 std::string FileDigest(std::string_view bytes);
 
 // The note of the user file `userFile`: the file's path & ".digest".
