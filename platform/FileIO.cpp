@@ -84,6 +84,17 @@ void SetWriteFaults(const WriteFaults& faults) {
 
 void ClearWriteFaults() { SetWriteFaults(WriteFaults{}); }
 
+FileStamp StampOf(const struct stat& st) {
+    return FileStamp{static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                     static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return StampOf(st);
+}
+
 bool FileExists(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -193,6 +204,12 @@ void AtomicFile::Commit(bool replace) {
     }
     temp_.clear();
     SyncFolder(FolderOf(target_));
+}
+
+std::optional<FileStamp> AtomicFile::Stamp() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    return StampOf(st);
 }
 
 void AtomicFile::Abandon() noexcept {

@@ -13,6 +13,7 @@
 // locks, never rewritten), and the deciphered scratch file a save and a load
 // hand to the library (a memory file, else a private file made once and
 // removed after, never a replacement for another).
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -31,6 +32,21 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // The whole content of a file; raises run-time error 53 when it is missing and
 // 75 when it cannot be read.
 std::string ReadFileOrRaise(const std::string& path);
+
+// What a file's metadata says of its content without reading it: its length
+// and its last-write time to the nanosecond (as fine as the file system keeps
+// it). A writer that changes the bytes leaves a new time; damage on the disk
+// leaves both as they were.
+struct FileStamp {
+    std::int64_t size = 0;
+    std::int64_t mtimeSec = 0;
+    std::int64_t mtimeNsec = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const struct stat& st);
+// The stamp of the file `path` names (a link is followed); nothing when it is
+// no regular file.
+std::optional<FileStamp> StampOf(const std::string& path);
 
 // True when `path` names one of this process's open files by its descriptor
 // ("/proc/self/fd/<n>"): how a memory file is handed to code that takes paths.
@@ -66,6 +82,10 @@ public:
     void Abandon() noexcept;
 
     const std::string& TempPath() const noexcept { return temp_; }
+    // The stamp of what was written so far, which a commit keeps (a rename
+    // changes neither the length nor the time); nothing when it cannot be
+    // read.
+    std::optional<FileStamp> Stamp() const;
 
 private:
     std::string target_;

@@ -20,6 +20,15 @@ struct TreeNode {
     bool bold = false;
 };
 
+// Why a database just logged in is not known to hold its file whole, so that
+// its file was kept aside before anything could be saved over it.
+enum class KeptAside {
+    None,
+    PartRead,       // some records could not be read
+    NotAsWritten,   // every record was read, but the file is not as the program writes it
+    ChangedOnDisk,  // the file's bytes changed while its length and time stayed as the program left them
+};
+
 // Style bits of a piece of value-box text.
 inline constexpr std::int32_t kStyleItalic = 1;
 inline constexpr std::int32_t kStyleUnderline = 2;
@@ -56,10 +65,11 @@ public:
     virtual void EnableToolbarButton(const std::string& key, bool enabled) = 0;
 
     // ---- Telling the user ----
-    // The database just logged in could be read only in part: `keptCopy` is
-    // the file the original was kept as, or "" when no copy could be made
-    // (saves over the original are then refused).
-    virtual void TellPartialLoad(const std::string& keptCopy) = 0;
+    // The database just logged in is not known to hold its file whole, for
+    // the reason `why`: `keptCopy` is the file the original was kept as, or
+    // "" when no copy could be made (saves over the original are then
+    // refused).
+    virtual void TellPartialLoad(const std::string& keptCopy, KeptAside why) = 0;
 };
 
 // A window that shows nothing: what the core reaches while no main window is
@@ -73,7 +83,7 @@ public:
     void ClearValueBox() override {}
     void AppendValueText(const std::string&, std::int32_t, std::int32_t) override {}
     void EnableToolbarButton(const std::string&, bool) override {}
-    void TellPartialLoad(const std::string&) override {}
+    void TellPartialLoad(const std::string&, KeptAside) override {}
 };
 
 namespace modMain {

@@ -131,6 +131,41 @@ constexpr const char* kBackupNotSavedEither = " The database itself could not be
 // the open database, not every hour.
 std::weak_ptr<clsDatabase> g_toldBackupFailed;
 
+// Told when the backup pauses: the reason follows, then the tail.
+constexpr const char* kBackupPaused = "The automatic backup is paused: ";
+constexpr const char* kBackupPausedTail = "\r\nThe existing backups are kept as they are.";
+// The database and reason of the last pause the user was told about: each
+// pause is told once for the open database, not every hour.
+std::weak_ptr<clsDatabase> g_toldPausedFor;
+std::string g_toldPauseReason;
+
+// Logs a skipped backup and tells the user once why it pauses.
+void Pause(const std::shared_ptr<clsDatabase>& pDB, const std::string& logText, const std::string& reason) {
+    TRACE_MOD(modMain, "Pause", TV(pDB), TV(reason));
+    DbgPrint("AUTOBACKUP skipped: " + logText);
+    if (g_toldPausedFor.lock() == pDB && g_toldPauseReason == reason) return;
+    g_toldPausedFor = pDB;
+    g_toldPauseReason = reason;
+    qtplat::MsgBox(kBackupPaused + reason + kBackupPausedTail, qtplat::vbExclamation);
+}
+
+// Why a database that is not known to hold its file whole is not backed up.
+std::string KeptAsideReason(KeptAside why) {
+    switch (why) {
+        case KeptAside::ChangedOnDisk:
+            return "the file of the open database changed on the disk without being saved, so it may be damaged, and "
+                   "its copies would push the good ones out of the set. Backups start again once a database that is "
+                   "whole is open.";
+        case KeptAside::NotAsWritten:
+            return "the file of the open database is not as this program writes it, so it may be damaged, and its "
+                   "copies would push the good ones out of the set. Backups start again once a database that is whole "
+                   "is open.";
+        default:
+            return "some records of the open database could not be read, and its copies would push the good ones out "
+                   "of the set. Backups start again once a database that is whole is open.";
+    }
+}
+
 // The file work of one backup; raises what the file layer raises. `saved`
 // tells whether the database was saved first.
 void MakeBackup(const std::shared_ptr<clsDatabase>& pDB, std::int32_t N, bool& saved);
@@ -147,7 +182,8 @@ void DoAutobackup(const std::shared_ptr<clsDatabase>& pDB) {
     const std::optional<std::int32_t> N = OptionLong(Option::BackupCopies, IfUnusable::Quiet);
     TRACE_LOCAL(N);
     if (!N) {
-        DbgPrint("AUTOBACKUP skipped: the number of copies (option 13) is no number");
+        Pause(pDB, "the number of copies (option 13) is no number",
+              "the number of backup copies in the options is no number. Set it in the Options window.");
         return;
     }
     const std::string dbName = pDB->Name();
@@ -155,13 +191,16 @@ void DoAutobackup(const std::shared_ptr<clsDatabase>& pDB) {
     // The name comes from the file itself: it becomes part of a path only
     // when it could be a user's name.
     if (!IsSafeUserName(dbName)) {
-        DbgPrint("AUTOBACKUP skipped: the database's name is no safe file name");
+        Pause(pDB, "the database's name is no safe file name",
+              "the user name stored in the open database cannot be a file name, so its copies could not be named.");
         return;
     }
-    // A database that loaded only in part holds less than its file did: its
-    // copies would push the good ones out of the set.
+    // A database that loaded only in part holds less than its file did, and
+    // one whose file is damaged may hold other records: its copies would
+    // push the good ones out of the set.
     if (!PartialLoadFile.empty()) {
-        DbgPrint("AUTOBACKUP skipped: the open database loaded only in part; the backups are kept as they are");
+        Pause(pDB, "the open database loaded only in part; the backups are kept as they are",
+              KeptAsideReason(PartialLoadReason));
         return;
     }
     // A backup that fails never ends the program: the database stays open
@@ -192,7 +231,9 @@ void MakeBackup(const std::shared_ptr<clsDatabase>& pDB, std::int32_t N, bool& s
     const std::string userFile = UserSaveFile(pDB);
     TRACE_LOCAL_PATH(userFile);
     if (userFile.empty()) {
-        DbgPrint("AUTOBACKUP skipped: the database's name is another user's and it came from no user file");
+        Pause(pDB, "the database's name is another user's and it came from no user file",
+              "the user name stored in the open database is another user's, and the database came from no file of "
+              "its own, so its copies would be taken for that user's.");
         return;
     }
     const std::string dbFolder = Pt(OptionSlot(Option::DBPath));

@@ -39,9 +39,11 @@ using DateTime = std::chrono::local_seconds;
 // period, and copies the user file as the newest copy. The user file and the
 // copies' name are those of the file a save writes (UserSaveFile): the stored
 // name's, unless that file is another user's. Does nothing (beyond its log
-// lines) while option 13 is switched off or is no number, while the
-// database's name is no safe file name, or while the database is one that
-// loaded only in part.
+// line) while option 13 is switched off. Pauses, telling the user once for
+// the open database with the reason, while option 13 is no number, while
+// the database's name is no safe file name or is another user's with no file
+// of its own, or while the database is not known to hold its file whole
+// (PartialLoadFile).
 void DoAutobackup(const std::shared_ptr<clsDatabase>& pDB);
 
 // The creation, last-access and last-write times of a file, converted to

@@ -100,7 +100,7 @@ std::optional<std::int32_t> FullUserLoad(const std::string& UsName, const trace:
     view.SelectTreeNode(kRootKey);
     view.EnableToolbarButton("btnDelFolder", false);
     view.EnableToolbarButton("btnDelRec", false);
-    if (!PartialLoadFile.empty()) view.TellPartialLoad(PartialLoadCopy);
+    if (!PartialLoadFile.empty()) view.TellPartialLoad(PartialLoadCopy, PartialLoadReason);
     return std::nullopt;
 }
 

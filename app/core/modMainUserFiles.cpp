@@ -8,15 +8,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <vector>
 
 #include "VEDataBase/ClassIds.h"
 #include "VEDataBase/_clsRC4.h"
 #include "app/core/clsDataFilesManager.h"
 #include "app/core/clsDatabase.h"
 #include "app/core/modMain.h"
+#include "app/core/modMainUserDigest.h"
 #include "app/core/modMainUsers.h"
 #include "app/trace/Trace.h"
 #include "platform/FileIO.h"
@@ -63,17 +66,50 @@ std::string StampText() {
     return std::string(buf, std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local));
 }
 
-// The side copy of `file` whose bytes are `content`, or "" when none is.
-std::string SideCopyHolding(const std::string& file, const std::string& content) {
+struct SideCopy {
+    std::string path;
+    plat::FileStamp stamp;
+};
+
+// The side copies of `file`, oldest first (by their time, then by name).
+std::vector<SideCopy> SideCopiesOf(const std::string& file) {
     const std::string prefix = file.substr(file.find_last_of('/') + 1) + ".intact-";
+    std::vector<SideCopy> copies;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(FolderOf(file), ec), end; !ec && it != end; it.increment(ec)) {
         if (it->path().filename().string().rfind(prefix, 0) != 0) continue;
-        std::error_code sizeError;
-        if (!it->is_regular_file(sizeError) || it->file_size(sizeError) != content.size() || sizeError) continue;
-        if (plat::ReadWholeFile(it->path().string()) == content) return it->path().string();
+        const std::string path = it->path().string();
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        copies.push_back({path, plat::StampOf(st)});
+    }
+    std::sort(copies.begin(), copies.end(), [](const SideCopy& a, const SideCopy& b) {
+        if (a.stamp.mtimeSec != b.stamp.mtimeSec) return a.stamp.mtimeSec < b.stamp.mtimeSec;
+        if (a.stamp.mtimeNsec != b.stamp.mtimeNsec) return a.stamp.mtimeNsec < b.stamp.mtimeNsec;
+        return a.path < b.path;
+    });
+    return copies;
+}
+
+// The side copy among `copies` whose bytes are `content`, or "" when none is.
+std::string SideCopyHolding(const std::vector<SideCopy>& copies, const std::string& content) {
+    for (const SideCopy& copy : copies) {
+        if (copy.stamp.size != static_cast<std::int64_t>(content.size())) continue;
+        if (plat::ReadWholeFile(copy.path) == content) return copy.path;
     }
     return {};
+}
+
+// Keeps the first copy, the file as it was first found, and the newest ones,
+// so a file that deviates at every login does not fill the disk.
+void DropMiddleSideCopies(const std::string& file) {
+    const std::vector<SideCopy> copies = SideCopiesOf(file);
+    if (copies.size() <= kMaxSideCopies) return;
+    const std::size_t drop = copies.size() - kMaxSideCopies;
+    for (std::size_t i = 1; i <= drop; ++i) {
+        if (::unlink(copies[i].path.c_str()) == 0)
+            DbgPrint("MakeSideCopy: removed the older side copy " + copies[i].path);
+    }
 }
 
 }  // namespace
@@ -103,7 +139,7 @@ int ScratchFile::Open(int flags) const {
     return ::open(path_.c_str(), flags | O_RDWR | O_CLOEXEC);
 }
 
-bool ScratchFile::FillCiphered(const std::string& source, const trace::Secret& key) {
+bool ScratchFile::FillCiphered(const std::string& source, const trace::Secret& key, UserFileSeen* seen) {
     TRACE_MOD(modMain, "FillCiphered", TV(source), TV(key));
     const int out = Open(O_TRUNC);
     if (out < 0) return false;
@@ -122,7 +158,19 @@ bool ScratchFile::FillCiphered(const std::string& source, const trace::Secret& k
             ok = n > 0;
             if (ok) done += static_cast<std::size_t>(n);
         }
+        if (ok && seen) {
+            // The digest is of the bytes read, under the stamp they were
+            // read with; a writer at work meanwhile leaves it unknown.
+            struct stat after {};
+            seen->stamp = plat::StampOf(st);
+            seen->digest.clear();
+            if (::fstat(in, &after) == 0 && plat::StampOf(after) == seen->stamp)
+                seen->digest = FileDigest(std::string_view(map.data, size));
+        }
         if (ok) NewCipher()->CipherInPlace(map.data, size, key.str());
+    } else if (ok && seen) {
+        seen->stamp = plat::StampOf(st);
+        seen->digest = FileDigest({});
     }
     if (!ok) ::ftruncate(out, 0);
     if (in >= 0) ::close(in);
@@ -130,7 +178,7 @@ bool ScratchFile::FillCiphered(const std::string& source, const trace::Secret& k
     return ok;
 }
 
-void ScratchFile::CipherInto(plat::AtomicFile& out, const trace::Secret& key) {
+std::string ScratchFile::CipherInto(plat::AtomicFile& out, const trace::Secret& key) {
     TRACE_MOD(modMain, "CipherInto", TV(key));
     const int fd = Open(0);
     struct stat st {};
@@ -141,10 +189,11 @@ void ScratchFile::CipherInto(plat::AtomicFile& out, const trace::Secret& key) {
     const auto size = static_cast<std::size_t>(st.st_size);
     Mapping map(fd, size, false);
     ::close(fd);
-    if (size == 0) return;
+    if (size == 0) return FileDigest({});
     if (!map.data) vb::Raise(vb::errPathFileAccess);
     NewCipher()->CipherInPlace(map.data, size, key.str());
     out.Write(std::string_view(map.data, size));
+    return FileDigest(std::string_view(map.data, size));
 }
 
 clsDataFilesManager& Files() {
@@ -174,6 +223,7 @@ std::int32_t WriteUserFile(const std::shared_ptr<clsDatabase>& db, const std::st
     TRACE_MOD(modMain, "WriteUserFile", TV(db), TV_PATH(target), TV(key), TV(mayReplace));
     const std::string fileName = target.substr(target.find_last_of('/') + 1);
     RemoveOrphans(FolderOf(target), fileName + ".~save");
+    UserFileSeen written;
     try {
         ScratchFile inner;
         // The outer layer goes on only over a complete save.
@@ -181,12 +231,20 @@ std::int32_t WriteUserFile(const std::shared_ptr<clsDatabase>& db, const std::st
         // The name ends in neither ".vdb" nor ".vdb.BACKUP", so no listing
         // takes it for a user or a backup while it exists.
         plat::AtomicFile staging(target, 0600, ".~save" + Pid() + "-");
-        inner.CipherInto(staging, key);
+        written.digest = inner.CipherInto(staging, key);
+        const std::optional<plat::FileStamp> stamp = staging.Stamp();
+        if (stamp) {
+            written.stamp = *stamp;
+            DropUserDigestBefore(target, *stamp);
+        } else {
+            written.digest.clear();
+        }
         staging.Commit(mayReplace);
     } catch (const vb::VbError&) {
         trace_frame_.Recover();
         return -1;
     }
+    KeepUserDigest(target, written);
     return 2;
 }
 
@@ -194,7 +252,7 @@ std::string MakeSideCopy(const std::string& file) {
     TRACE_MOD(modMain, "MakeSideCopy", TV_PATH(file));
     const std::optional<std::string> content = plat::ReadWholeFile(file);
     if (!content) return {};
-    const std::string kept = SideCopyHolding(file, *content);
+    const std::string kept = SideCopyHolding(SideCopiesOf(file), *content);
     if (!kept.empty()) return kept;
     std::string copy = file + ".intact-" + StampText();
     for (int n = 2; FileExist(copy); ++n) copy = file + ".intact-" + StampText() + "-" + std::to_string(n);
@@ -204,6 +262,7 @@ std::string MakeSideCopy(const std::string& file) {
         trace_frame_.Recover();
         return {};
     }
+    DropMiddleSideCopies(file);
     return copy;
 }
 

@@ -21,6 +21,8 @@ class AtomicFile;
 
 namespace modMain {
 
+struct UserFileSeen;
+
 // An empty file for a deciphered text, which the library reads and writes by
 // its Path. It is an anonymous memory file, named by its descriptor
 // ("/proc/self/fd/<n>"): the text never reaches a disk and is gone with the
@@ -39,11 +41,13 @@ public:
 
     // Makes the content `source` deciphered under `key` (RC4 is its own
     // inverse, so this enciphers just as well). A source that cannot be read
-    // leaves the file empty; false then.
-    bool FillCiphered(const std::string& source, const trace::Secret& key);
-    // Enciphers the content under `key` in place and appends it to `out`.
-    // Raises as the writer does.
-    void CipherInto(plat::AtomicFile& out, const trace::Secret& key);
+    // leaves the file empty; false then. `seen`, when given, receives the
+    // stamp and digest of the bytes read (an empty digest when the source
+    // changed while it was read).
+    bool FillCiphered(const std::string& source, const trace::Secret& key, UserFileSeen* seen = nullptr);
+    // Enciphers the content under `key` in place and appends it to `out`:
+    // the digest of the bytes appended. Raises as the writer does.
+    std::string CipherInto(plat::AtomicFile& out, const trace::Secret& key);
 
 private:
     int Open(int flags) const;
@@ -66,14 +70,17 @@ void RemoveOrphans(const std::string& folder, std::string_view prefix);
 // (over an existing file only when `mayReplace`). No file on disk ever holds
 // the inner layer: each inner line restarts the key stream, so one known line
 // would reveal every other. 2 when every step succeeded, else -1 with the
-// target as it was and nothing left behind.
+// target as it was and nothing left behind. The new file's digest is noted
+// beside it (a note that cannot be written fails nothing).
 std::int32_t WriteUserFile(const std::shared_ptr<clsDatabase>& db, const std::string& target, const trace::Secret& key,
                            bool mayReplace);
 
 // A byte copy of `file` beside it under a name that neither the user list
 // nor the backup list takes; the copy's path, or "" when it could not be made.
 // A side copy of `file` that holds the same bytes already is reused, so
-// loading the same damaged file again adds no copy.
+// loading the same damaged file again adds no copy; of a file that keeps
+// changing, the first copy and the newest are kept, kMaxSideCopies in all.
+inline constexpr std::size_t kMaxSideCopies = 3;
 std::string MakeSideCopy(const std::string& file);
 
 // True when both paths name the same existing file.

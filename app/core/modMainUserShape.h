@@ -14,11 +14,12 @@ namespace modMain {
 // Why the loaded user database is not one the core writes, or "" when it is:
 // the "DataTable" table is there with the nine columns and column flags of a
 // new user's file, its tag is a whole number not below the highest record
-// number in the table, and its stored name is a safe user name that is
-// either the name of the file it came from (fileUser) or its root text (a
-// file renamed outside the program keeps both; a root the user renamed keeps
-// the name). The version text is not checked: the core needs no more of it
-// than that it is there.
-std::string UserDatabaseDeviation(clsDatabase& db, const std::string& fileUser);
+// number in the table, and its stored name is a safe user name. The name need
+// match neither the file's name nor the root text: a file renamed outside the
+// program, or one whose name differs only in letter case, keeps the name it
+// was made with, and the user may rename the root; a save never goes to
+// another user's file (UserSaveFile). The version text is not checked: the
+// core needs no more of it than that it is there.
+std::string UserDatabaseDeviation(clsDatabase& db);
 
 }  // namespace modMain

@@ -19,6 +19,7 @@
 #include "app/core/modMain.h"
 #include "app/core/modMainOptions.h"
 #include "app/core/modMainTree.h"
+#include "app/core/modMainUserDigest.h"
 #include "app/core/modMainUserFiles.h"
 #include "app/core/modMainUserShape.h"
 #include "app/trace/Trace.h"
@@ -31,10 +32,12 @@ namespace modMain {
 
 std::string PartialLoadFile;
 std::string PartialLoadCopy;
+KeptAside PartialLoadReason = KeptAside::None;
 
 void ForgetPartialLoad() {
     PartialLoadFile.clear();
     PartialLoadCopy.clear();
+    PartialLoadReason = KeptAside::None;
 }
 
 namespace {
@@ -182,7 +185,8 @@ std::int32_t LoadUser(const std::string& UPath, const trace::Secret& Pasw) {
     ScratchFile scratch;
     const std::string TmpFile = scratch.Path();
     TRACE_LOCAL_PATH(TmpFile);
-    scratch.FillCiphered(UPath, Pasw);
+    UserFileSeen seen;
+    scratch.FillCiphered(UPath, Pasw, &seen);
 
     // The entry is dropped once the load is over, so a later scratch file
     // of the same name can never be handed an old database.
@@ -194,23 +198,41 @@ std::int32_t LoadUser(const std::string& UPath, const trace::Secret& Pasw) {
     if (r < 0) return r;
 
     ForgetPartialLoad();
-    // A file whose every line reads may still not be the file the core
-    // wrote: such a load is kept aside just as one that read only in part.
-    bool partial = r == 0;
-    if (!partial) {
-        const std::string deviation = UserDatabaseDeviation(*db, UserNameOfPath(UPath));
+    KeptAside why = KeptAside::None;
+    // The format cannot tell a flipped bit in a password from the password:
+    // bytes that changed under the length and time the program left are
+    // damage, whatever the library made of them.
+    const UserFileCheck check = seen.digest.empty() ? UserFileCheck::NotNoted : CheckUserFile(UPath, seen);
+    if (check == UserFileCheck::ChangedInPlace) {
+        DbgPrint("LoadUser: " + UPath + " changed on disk while its length and time stayed as the program left them");
+        why = KeptAside::ChangedOnDisk;
+    } else if (r == 0) {
+        why = KeptAside::PartRead;
+    } else {
+        // A file whose every line reads may still not be the file the core
+        // wrote: such a load is kept aside just as one that read only in part.
+        const std::string deviation = UserDatabaseDeviation(*db);
         TRACE_LOCAL(deviation);
         if (!deviation.empty()) {
             DbgPrint("LoadUser: " + UPath + " is not a user file as this program writes it: " + deviation);
-            partial = true;
+            why = KeptAside::NotAsWritten;
         }
     }
-    if (partial) {
+    // A damaged file keeps its note, so every load finds it damaged until it
+    // is saved or replaced; any other file is noted as loaded.
+    if (why != KeptAside::ChangedOnDisk && (check == UserFileCheck::NotNoted || check == UserFileCheck::Rewritten) &&
+        !seen.digest.empty())
+        KeepUserDigest(UPath, seen);
+    if (why != KeptAside::None) {
         // What is in memory is less than, or other than, what is on disk, so
         // the file is kept aside before any save.
         PartialLoadFile = UPath;
         PartialLoadCopy = MakeSideCopy(UPath);
-        DbgPrint("LoadUser: " + UPath + " loaded only in part; original kept as " +
+        PartialLoadReason = why;
+        const char* what = why == KeptAside::PartRead       ? " loaded only in part"
+                           : why == KeptAside::NotAsWritten ? " loaded whole but is not as this program writes it"
+                                                            : " changed on disk without being written";
+        DbgPrint("LoadUser: " + UPath + what + "; original kept as " +
                  (PartialLoadCopy.empty() ? std::string("(no copy: saves over it are refused)") : PartialLoadCopy));
     }
     CurUsDB = db;
@@ -266,6 +288,7 @@ std::int32_t DeleteUser(const std::string& UsName, const std::string& UsDBPath) 
     TRACE_MOD(modMain, "DeleteUser", TV(UsName), TV_PATH(UsDBPath));
     if (!FileExist(UsDBPath)) return -2;
     TrueKill(UsDBPath);
+    ForgetUserDigest(UsDBPath);
     return 1;
 }
 

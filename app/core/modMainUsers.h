@@ -19,6 +19,10 @@
 //   abruptly left there. No file outside the private folder ever holds the
 //   inner layer: the outer layer is put on in memory before a byte is
 //   written beside the user file.
+// - The format has no check over its records, so each save and load notes the
+//   file's digest beside it (modMainUserDigest.h); a file whose bytes changed
+//   while its length and time stayed as the program left them is treated as
+//   damaged.
 // - A user name must be a safe file name; a database that loaded only in part
 //   is kept as a side copy before anything can be saved over it.
 #include <cstdint>
@@ -28,6 +32,7 @@
 
 // The session's operations (log in, save the logged-in user, log out) come
 // with the users' files they work on.
+#include "app/core/CoreView.h"
 #include "app/core/modMainSession.h"
 #include "app/trace/Secret.h"
 #include "app/trace/VbArray.h"
@@ -52,14 +57,16 @@ inline constexpr std::int32_t kUserNameRefused = -11;
 inline constexpr std::int32_t kUserFileExists = -12;
 inline constexpr std::int32_t kUserNotCreated = -1;
 
-// Set while the logged-in user's database is one that loaded only in part:
-// the user file it came from, and the side copy of that file made before
-// anything could be saved over it ("" when the copy could not be made; the
-// database is then never saved over that file). The login tells the user
-// through the main window; the auto-backup leaves the existing backups alone
-// while it is set.
+// Set while the logged-in user's database is not known to hold its file
+// whole (it loaded only in part, its file is not as the program writes it, or
+// the file changed on disk without being written): the user file it came
+// from, the side copy of that file made before anything could be saved over
+// it ("" when the copy could not be made; the database is then never saved
+// over that file), and why. The login tells the user through the main
+// window; the auto-backup leaves the existing backups alone while it is set.
 extern std::string PartialLoadFile;
 extern std::string PartialLoadCopy;
+extern KeptAside PartialLoadReason;
 // Clears both: nothing loaded in part is logged in.
 void ForgetPartialLoad();
 

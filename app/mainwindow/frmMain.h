@@ -180,9 +180,9 @@ public:
     void ClearValueBox() override;
     void AppendValueText(const std::string& text, std::int32_t colour, std::int32_t styleBits) override;
     void EnableToolbarButton(const std::string& key, bool enabled) override;
-    // After a login: tells the user that the database could be read only in
-    // part, and where the file as it was is kept.
-    void TellPartialLoad(const std::string& keptCopy) override;
+    // After a login: tells the user why the database is not known to hold its
+    // file whole, and where the file as it was is kept.
+    void TellPartialLoad(const std::string& keptCopy, KeptAside why) override;
 
     // ---- Controls ----
     QWidget* client = nullptr;  // the client area the layout places controls in

@@ -32,13 +32,31 @@ constexpr const char* kExitUnsaved =
     "The database could not be saved, so the changes since the last save would be lost.\r\n"
     "Exit anyway?";
 
-// Told when the user's file could be read only in part.
-constexpr const char* kPartialLoadKept =
-    "Some records of this database could not be read; the program shows what it could read.\r\n"
-    "The file as it was is kept as ";
-constexpr const char* kPartialLoadNoCopy =
-    "Some records of this database could not be read, and no copy of the file as it was could be kept: "
-    "the program will not save over it.";
+// Told when the user's file is not known to have loaded whole: why, then
+// where the file as it was is kept, or that no copy could be kept.
+constexpr const char* kPartRead =
+    "Some records of this database could not be read; the program shows what it could read.";
+constexpr const char* kNotAsWritten =
+    "Every record of this database was read, but its file is not as this program writes it, so it may be "
+    "damaged. The program shows all it read.";
+constexpr const char* kChangedOnDisk =
+    "The file of this database changed on the disk since the program last saved or opened it, although its size "
+    "and time did not: the disk may be damaging it, and some of what is shown, passwords too, may be wrong. "
+    "Compare with a backup (Backup Manager) before you rely on it.";
+constexpr const char* kKeptAs = "\r\nThe file as it was is kept as ";
+constexpr const char* kNoCopyKept =
+    "\r\nNo copy of the file as it was could be kept: the program will not save over it.";
+
+const char* KeptAsideText(KeptAside why) {
+    switch (why) {
+        case KeptAside::NotAsWritten:
+            return kNotAsWritten;
+        case KeptAside::ChangedOnDisk:
+            return kChangedOnDisk;
+        default:
+            return kPartRead;
+    }
+}
 
 bool LoggedIn() { return modMain::CurUsDB && !modMain::CurUsDB->Version().empty(); }
 
@@ -53,14 +71,15 @@ void frmMain::LogInWithEnteredPassword(const std::string& userName) {
     if (modMain::LogInWithEnteredHash(userName)) modMasterPasw::TellNotLoaded();
 }
 
-void frmMain::TellPartialLoad(const std::string& keptCopy) {
+void frmMain::TellPartialLoad(const std::string& keptCopy, KeptAside why) {
     TRACE("TellPartialLoad", TV(keptCopy));
+    const std::string reason = KeptAsideText(why);
     if (keptCopy.empty()) {
-        qtplat::MsgBox(kPartialLoadNoCopy, qtplat::vbExclamation);
+        qtplat::MsgBox(reason + kNoCopyKept, qtplat::vbExclamation);
         return;
     }
     const QString copy = qtplat::PathToQString(keptCopy);
-    qtplat::MsgBox(kPartialLoadKept + qtplat::QStringToAnsiLossy(QStringLiteral("\"%1\".").arg(copy)),
+    qtplat::MsgBox(reason + kKeptAs + qtplat::QStringToAnsiLossy(QStringLiteral("\"%1\".").arg(copy)),
                    qtplat::vbExclamation);
 }
 

@@ -148,6 +148,13 @@ TEST_F(Backup, RotatesTheNumberedCopies) {
     }
     EXPECT_TRUE(Logged("!!!AUTOBACKUP!!!"));
     EXPECT_TRUE(Logged("AUTOBACKUP skipped: the number of copies (option 13) is no number"));
+    // The user is told why the backup pauses, once for the open database
+    // though two hours went by without one; switched off, nothing is told.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].prompt.find("automatic backup is paused: the number of backup copies in the options is no "
+                                   "number"),
+              std::string::npos)
+        << boxes[0].prompt;
 }
 
 TEST_F(Backup, TheNextBackupsKeepRotatingAFullSet) {
@@ -419,9 +426,16 @@ TEST_F(LoggedInBackup, TheBackupsAreLeftAloneWhileADatabaseThatLoadedInPartIsOpe
     modMain::CurUsDB->DBLastAccess(vb::CLng(clock));  // just used: a backup would save it first
 
     modMain::DoAutobackup(modMain::CurUsDB);
+    modMain::DoAutobackup(modMain::CurUsDB);
     EXPECT_EQ(BackupFolder(), full);
     EXPECT_EQ(ReadBytes(dbs + "lena.vdb"), bytes);
     EXPECT_TRUE(Logged("AUTOBACKUP skipped: the open database loaded only in part; the backups are kept as they are"));
+    // Told once, with the reason.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].prompt.find("automatic backup is paused: some records of the open database could not be "
+                                   "read"),
+              std::string::npos)
+        << boxes[0].prompt;
 
     // Once a whole database is open again, the backups rotate as before.
     modMain::UnloadUser();

@@ -143,15 +143,19 @@ protected:
 // so every flip either loads the file exactly as it was saved or is kept
 // aside. Texts the core cannot judge are let through and counted: the
 // version text, which the core only needs to be there, the root text, which
-// the user may rename to anything, and a record counter
-// raised above every record number, which a file legitimately holds after
-// its last records were deleted.
+// the user may rename to anything, the stored name, which a file renamed
+// outside the program need not share with its file name, and a record
+// counter raised above every record number, which a file legitimately holds
+// after its last records were deleted. Each flip here is written with a new
+// time, as a writer would leave it; the same flips under the time the
+// program left are caught by the file's digest (UserDigestTest).
 TEST_F(BitFlips, EachFlipLoadsTheFileAsSavedOrKeepsItAside) {
     struct Tally {
         int tried = 0;
         int completeEqual = 0;
         int completeVersionChanged = 0;
         int completeRootTextChanged = 0;
+        int completeNameChanged = 0;
         int completeCounterRaised = 0;
         int partialWithCopy = 0;
     } tally;
@@ -185,12 +189,16 @@ TEST_F(BitFlips, EachFlipLoadsTheFileAsSavedOrKeepsItAside) {
                     sameVersion.Version = saved.Version;
                     vedb::DataBase sameRootText = loaded;
                     sameRootText.tag = saved.tag;
+                    vedb::DataBase sameName = loaded;
+                    sameName.Name = saved.Name;
                     vedb::DataBase sameCounter = loaded;
                     sameCounter.Tables[0].tag = saved.Tables[0].tag;
                     if (sameVersion == saved && !loaded.Version.empty()) {
                         ++tally.completeVersionChanged;
                     } else if (sameRootText == saved) {
                         ++tally.completeRootTextChanged;
+                    } else if (sameName == saved && modMain::IsSafeUserName(loaded.Name)) {
+                        ++tally.completeNameChanged;
                     } else if (sameCounter == saved &&
                                loaded.Tables[0].tag.find_first_not_of("0123456789") == std::string::npos &&
                                std::stoll(loaded.Tables[0].tag) > std::stoll(saved.Tables[0].tag)) {
@@ -211,10 +219,10 @@ TEST_F(BitFlips, EachFlipLoadsTheFileAsSavedOrKeepsItAside) {
     }
     std::printf(
         "outer-layer bit flips %d: complete and equal %d, complete with only the version text changed %d, "
-        "complete with only the root text changed %d, complete with only the record counter raised %d, partial with "
-        "a side copy %d\n",
+        "complete with only the root text changed %d, complete with only the stored name changed %d, complete with "
+        "only the record counter raised %d, partial with a side copy %d\n",
         tally.tried, tally.completeEqual, tally.completeVersionChanged, tally.completeRootTextChanged,
-        tally.completeCounterRaised, tally.partialWithCopy);
+        tally.completeNameChanged, tally.completeCounterRaised, tally.partialWithCopy);
 }
 
 // The damage first found by the drills: the caption's line end, flipped.
@@ -263,7 +271,18 @@ TEST_F(BitFlips, AFileTheCoreWouldNotHaveWrittenIsKeptAside) {
          [](vedb::DataBase& d) { d.Name = d.tag = "lenb"; }, false},
         {"stored name no safe file name", [](vedb::DataBase& d) { d.Name = d.tag = "le/na"; }, true},
         {"root renamed by the user", [](vedb::DataBase& d) { d.tag = "My passwords"; }, false},
-        {"stored name neither the file's nor the root text", [](vedb::DataBase& d) { d.Name = "lenb"; }, true},
+        {"root renamed, then the file renamed outside the program",
+         [](vedb::DataBase& d) {
+             d.Name = "lenb";
+             d.tag = "My passwords";
+         },
+         false},
+        {"root renamed, stored name differing from the file's in letter case only",
+         [](vedb::DataBase& d) {
+             d.Name = "Lena";
+             d.tag = "My passwords";
+         },
+         false},
     };
     for (const Case& c : cases) {
         auto db = std::make_shared<clsDatabase>();
@@ -276,6 +295,12 @@ TEST_F(BitFlips, AFileTheCoreWouldNotHaveWrittenIsKeptAside) {
         EXPECT_EQ(modMain::PartialLoadFile, c.kept ? path : "") << c.what;
         EXPECT_EQ(SideCopies().size(), c.kept ? 1u : 0u) << c.what;
         EXPECT_EQ(view.told.size(), c.kept ? 1u : 0u) << c.what;
+        // Every record was read: the user is told so, not that some could
+        // not be.
+        if (c.kept) {
+            EXPECT_EQ(view.toldWhy, std::vector<KeptAside>{KeptAside::NotAsWritten}) << c.what;
+        }
+        view.toldWhy.clear();
         if (c.kept) fs::remove(modMain::PartialLoadCopy);
         modMain::UnloadUser();
     }

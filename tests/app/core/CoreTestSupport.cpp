@@ -75,7 +75,12 @@ long ErrorOf(const std::function<void()>& call) {
 
 std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    constexpr std::string_view note = ".vdb.digest";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename();
+        if (name.size() > note.size() && name.compare(name.size() - note.size(), note.size(), note) == 0) continue;
+        names.push_back(name);
+    }
     std::sort(names.begin(), names.end());
     return names;
 }

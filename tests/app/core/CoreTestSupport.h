@@ -40,7 +40,9 @@ void AddRow(clsDatabase& db, const Row& row);
 // The number of the run-time error the call raises, 0 when none.
 long ErrorOf(const std::function<void()>& call);
 
-// Every file name in a folder, sorted.
+// Every file name in a folder, sorted, but for the digest notes a save or a
+// load keeps beside each user file ("<name>.vdb.digest"): the tests of the
+// notes look at them by name. A note's temporary file is listed.
 std::vector<std::string> FilesIn(const std::string& folder);
 
 // The main module's fixture with the library registered; the collection of

@@ -41,7 +41,10 @@ public:
         box.push_back({text, colour, styleBits});
     }
     void EnableToolbarButton(const std::string& key, bool enabled) override { buttons[key] = enabled; }
-    void TellPartialLoad(const std::string& keptCopy) override { told.push_back(keptCopy); }
+    void TellPartialLoad(const std::string& keptCopy, KeptAside why) override {
+        told.push_back(keptCopy);
+        toldWhy.push_back(why);
+    }
 
     const Node& At(const std::string& key) const;
     // The texts of a node's children, in order.
@@ -54,7 +57,8 @@ public:
     std::string selected;
     std::vector<Piece> box;
     std::map<std::string, bool> buttons;
-    std::vector<std::string> told;  // the kept copies of partial loads told
+    std::vector<std::string> told;   // the kept copies of partial loads told
+    std::vector<KeptAside> toldWhy;  // and why each was kept
 };
 
 using coretest::Row;

@@ -2,6 +2,7 @@
 // only in part, and the scratch files through which deciphered text passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -77,6 +78,58 @@ TEST_F(UserFiles, ADamagedFileLoadedAgainAndAgainKeepsOneSideCopyPerDistinctCont
     EXPECT_NE(thirdCopy, firstCopy);
     EXPECT_EQ(qpmtest::ReadBytes(thirdCopy), first);
     EXPECT_EQ(SideCopies().size(), 3u);
+}
+
+// A file that reads in part at every login, in other bytes each time (each
+// login saved a change): the first copy, the file as first found, and the
+// newest stay; the copies do not grow with the logins.
+TEST_F(UserFiles, SideCopiesOfAFileThatKeepsChangingStayFew) {
+    std::vector<std::string> contents, copies;
+    for (int login = 1; login <= 6; ++login) {
+        contents.push_back(WritePartialUser("stray line " + std::to_string(login)));
+        copies.push_back(LogInPartly());
+        ASSERT_NE(copies.back(), "");
+    }
+    const std::vector<std::string> expected = {fs::path(copies[0]).filename(), fs::path(copies[4]).filename(),
+                                               fs::path(copies[5]).filename()};
+    std::vector<std::string> left = SideCopies();
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> sortedExpected = expected;
+    std::sort(sortedExpected.begin(), sortedExpected.end());
+    EXPECT_EQ(left, sortedExpected);
+    EXPECT_EQ(qpmtest::ReadBytes(copies[0]), contents[0]);
+    EXPECT_EQ(qpmtest::ReadBytes(copies[5]), contents[5]);
+}
+
+// A user whose root was renamed and whose file was then renamed outside the
+// program, to another name or to one differing in letter case only: the
+// stored name matches neither, and the file is a legitimate one. It logs in
+// without being kept aside, however often it is logged in and saved.
+TEST_F(UserFiles, ARenamedFileWithARenamedRootLogsInAsAWholeDatabase) {
+    ASSERT_EQ(modMain::AddUser(UserFile("hans"), "hans", trace::Secret(kPassword)), modMain::kUserCreated);
+    ASSERT_FALSE(modMain::FullUserLoad("hans", Md5(kPassword)).has_value());
+    modMain::CurUsDB->Tag("My passwords");
+    ASSERT_EQ(modMain::SaveCurUser(), 2);
+    modMain::UnloadUser();
+    int id = 0;
+    for (const std::string& renamed : {std::string("henry"), std::string("Hans")}) {
+        SCOPED_TRACE(renamed);
+        fs::rename(UserFile("hans"), UserFile(renamed));
+        for (int login = 1; login <= 3; ++login) {
+            ASSERT_FALSE(modMain::FullUserLoad(renamed, Md5(kPassword)).has_value());
+            EXPECT_EQ(modMain::PartialLoadFile, "");
+            EXPECT_EQ(modMain::CurUsDB->Name(), "hans");
+            coretest::AddRow(*modMain::CurUsDB, {std::to_string(++id), "0", "2", "Site", "", "", "", "1key", "0|0"});
+            // Saved under the stored name, as a file renamed outside the
+            // program is; the next login reads the renamed file again.
+            EXPECT_EQ(modMain::SaveCurUser(), 2);
+            fs::rename(UserFile("hans"), UserFile(renamed));
+        }
+        modMain::UnloadUser();
+        fs::rename(UserFile(renamed), UserFile("hans"));
+    }
+    for (const std::string& name : FilesIn(folder)) EXPECT_EQ(name.find(".intact-"), std::string::npos) << name;
+    EXPECT_EQ(LogText().find("not as this program writes it"), std::string::npos);
 }
 
 TEST_F(UserFiles, TheScratchFileIsAMemoryFileTheLibraryReadsAndWritesByName) {

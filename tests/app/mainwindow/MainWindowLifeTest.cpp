@@ -149,6 +149,49 @@ TEST_F(MainWindowTest, StartWithADatabaseReadInPartTellsTheUser) {
     EXPECT_NE(w->trvDatabase->Find("0key"), nullptr);
 }
 
+// The login says what happened to the file: some records unread, every
+// record read from a file the program would not have written, or a file that
+// changed on the disk behind the program's back. Only the first says that
+// records could not be read.
+TEST_F(MainWindowTest, TheLoginSaysWhyTheFileWasKeptAside) {
+    const std::string key = modMain::GetTruePasw(Md5Text("password1")).str();
+    std::string text = modMain::NewUserTemplate();
+    text.replace(text.find("UserDataBase"), 12, "lena");
+    text.replace(text.find("Password 2"), 10, "Password 3");  // a column's flags changed
+    com::CreateObject<vedb::_clsRC4>(vedb::kProgIdClsRC4)->CipherInPlace(text.data(), text.size(), key);
+    qpmtest::WriteBytes(databases + "/lena.vdb", text);
+    modMain::ProgConfig(4) = "lena";
+    Start("password1");
+    ASSERT_EQ(modMain::CurUser, "lena");
+    ASSERT_EQ(modMain::PartialLoadReason, KeptAside::NotAsWritten);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].prompt.find("could not be read"), std::string::npos) << boxes[0].prompt;
+    EXPECT_NE(boxes[0].prompt.find("Every record of this database was read"), std::string::npos) << boxes[0].prompt;
+
+    struct Case {
+        KeptAside why;
+        const char* says;
+        bool unread;
+    };
+    const Case cases[] = {
+        {KeptAside::PartRead, "Some records of this database could not be read", true},
+        {KeptAside::NotAsWritten, "is not as this program writes it", false},
+        {KeptAside::ChangedOnDisk, "changed on the disk since the program last saved or opened it", false},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        w->TellPartialLoad("/home/lena/DataBases/lena.vdb.intact-20260101-120000", c.why);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].prompt.find(c.says), std::string::npos) << boxes[0].prompt;
+        EXPECT_EQ(boxes[0].prompt.find("could not be read") != std::string::npos, c.unread) << boxes[0].prompt;
+        EXPECT_NE(boxes[0].prompt.find("lena.vdb.intact-20260101-120000"), std::string::npos) << boxes[0].prompt;
+        boxes.clear();
+        w->TellPartialLoad("", c.why);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].prompt.find("will not save over it"), std::string::npos) << boxes[0].prompt;
+    }
+}
+
 // A right password whose file still does not load (it holds the mark line
 // and nothing else): the user is told, and no password hash is left behind.
 TEST_F(MainWindowTest, StartWhoseDatabaseDoesNotLoadTellsTheUser) {
