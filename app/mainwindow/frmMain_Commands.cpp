@@ -84,6 +84,7 @@ void frmMain::mnuFileSaveDB_Click() try {
 TRACE_BOUNDARY
 
 void frmMain::TellIfNotSaved(std::int32_t saved) {
+    TRACE("TellIfNotSaved", TV(saved));
     if (saved != 2 && saved != modMain::kSaveNotLoaded) qtplat::MsgBox(kNotSaved, qtplat::vbExclamation);
 }
 

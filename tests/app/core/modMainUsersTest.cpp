@@ -131,26 +131,32 @@ TEST_F(Users, AddUserRefusesUnsafeNamesAndNeverReplacesAFile) {
 
 TEST_F(Users, TheMarkLineDecidesThePasswordTestWithoutATemporaryFile) {
     const std::string key = modMain::GetTruePasw(kSampleMd5).str();
+    // The test answers 1 or 2 and nothing else; whether any password could
+    // open the file at all is a question of its own.
     struct Case {
         std::string plain;
         std::int32_t result;
+        bool canBeUserFile;
     };
     const Case cases[] = {
-        {"", modMain::kPaswNoUserFile},                 // empty: no password opens it
-        {"dzorvaLiL.ENC", modMain::kPaswNoUserFile},    // too short for the mark line
-        {"dzorvaLiL.ENC\r", modMain::kPaswNoUserFile},  // no line end
-        {"dzorvaLiL.ENCX\r\n", 2},                      // another first line
-        {"dzorvaLiL.ENC\r\n", 1},                       // the mark line alone
-        {"dzorvaLiL.ENC\r\nanything else", 1},          // and what follows it
-        {"dzorvaLiL\r\nplain text file", 2},
+        {"", 2, false},                               // empty
+        {"dzorvaLiL.ENC", 2, false},                  // 13 bytes: too short for the mark line
+        {"dzorvaLiL.ENC\r", 2, false},                // 14 bytes: no line end
+        {"dzorvaLiL.ENCX\r\n", 2, true},              // another first line
+        {"dzorvaLiL.ENC\r\n", 1, true},               // the mark line alone
+        {"dzorvaLiL.ENC\r\nanything else", 1, true},  // and what follows it
+        {"dzorvaLiL\r\nplain text file", 2, true},
     };
     for (const Case& c : cases) {
         qpmtest::WriteBytes(UserFile("t"), Rc4(c.plain, key));
         EXPECT_EQ(modMain::TestUsPasw(UserFile("t"), kSampleMd5), c.result) << c.plain;
+        EXPECT_EQ(modMain::CanBeUserFile(UserFile("t")), c.canBeUserFile) << c.plain;
     }
     EXPECT_EQ(modMain::TestUsPasw(UserFile("missing"), kSampleMd5), 2);
+    EXPECT_FALSE(modMain::CanBeUserFile(UserFile("missing")));
     fs::create_directory(UserFile("folder"));
-    EXPECT_EQ(modMain::TestUsPasw(UserFile("folder"), kSampleMd5), modMain::kPaswNoUserFile);
+    EXPECT_EQ(modMain::TestUsPasw(UserFile("folder"), kSampleMd5), 2);
+    EXPECT_FALSE(modMain::CanBeUserFile(UserFile("folder")));
     EXPECT_EQ(PrivateFiles(), std::vector<std::string>{});
 }
 
