@@ -51,7 +51,9 @@ void MakeFolder(const std::string& path) {
     vb::Raise(vb::errPathFileAccess, "modMain.CopyDir");
 }
 
-std::int32_t CopyTree(const std::string& from_dir, const std::string& to_dir, const std::vector<FolderId>& skip) {
+// Copies a folder's tree; with `mode` every file copied gets exactly it.
+std::int32_t CopyTree(const std::string& from_dir, const std::string& to_dir, const std::vector<FolderId>& skip,
+                      std::optional<mode_t> mode) {
     std::int32_t files_copied = 0;
     std::vector<std::string> folders;
     for (const std::string& name : ListFolder(from_dir)) {
@@ -76,14 +78,16 @@ std::int32_t CopyTree(const std::string& from_dir, const std::string& to_dir, co
             continue;
         }
         ++files_copied;
-        plat::CopyFileAtomic(source, to_dir + name);
+        plat::CopyFileAtomic(source, to_dir + name, mode);
     }
-    for (const std::string& name : folders) files_copied += CopyTree(from_dir + name + "/", to_dir + name + "/", skip);
+    for (const std::string& name : folders)
+        files_copied += CopyTree(from_dir + name + "/", to_dir + name + "/", skip, mode);
     return files_copied;
 }
 
 // Copies a folder of the installation into the target, never into itself.
-std::int32_t CopyInto(const std::string& from_dir, const std::string& to_dir, std::vector<FolderId> skip) {
+std::int32_t CopyInto(const std::string& from_dir, const std::string& to_dir, std::vector<FolderId> skip,
+                      std::optional<mode_t> mode = std::nullopt) {
     const auto to = IdOf(to_dir);
     if (to) {
         if (to == IdOf(from_dir)) {
@@ -92,7 +96,7 @@ std::int32_t CopyInto(const std::string& from_dir, const std::string& to_dir, st
         }
         skip.push_back(*to);
     }
-    return CopyTree(from_dir, to_dir, skip);
+    return CopyTree(from_dir, to_dir, skip, mode);
 }
 
 // Writes the copy's options file: the running program's options with option
@@ -131,7 +135,9 @@ std::int32_t InstallToRemovableDevice(const std::string& TargPath) {
     std::vector<FolderId> skip;
     if (const auto target = IdOf(t)) skip.push_back(*target);
     MakeFolder(t + "DataBases/");
-    CopyInto(Pt(OptionSlot(Option::DBPath)), t + "DataBases/", skip);
+    // The users' files, their backups and side copies are the owner's alone
+    // on the drive too.
+    CopyInto(Pt(OptionSlot(Option::DBPath)), t + "DataBases/", skip, 0600);
     MakeFolder(t + "Controls/");
     CopyInto(a + "Controls/", t + "Controls/", skip);
     MakeFolder(t + "Languages/");

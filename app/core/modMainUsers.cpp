@@ -183,8 +183,10 @@ bool CanBeUserFile(const std::string& UPath) {
 std::int32_t LoadUser(const std::string& UPath, const trace::Secret& Pasw) {
     TRACE_MOD(modMain, "LoadUser", TV_PATH(UPath), TV(Pasw));
     // Where the deciphered text must lie in the private folder, a login
-    // killed earlier may have left one there: every login sweeps.
+    // killed earlier may have left one there: every login sweeps. So it
+    // does what a save killed midway left beside the users' files.
     SweepTempFiles();
+    SweepSaveLeftovers(UPath.substr(0, UPath.find_last_of('/') + 1));
     ScratchFile scratch;
     const std::string TmpFile = scratch.Path();
     TRACE_LOCAL_PATH(TmpFile);

@@ -110,6 +110,9 @@ TEST_F(Removable, CopyDirNeverCopiesATargetIntoItselfNorFollowsLinksToFolders) {
 }
 
 TEST_F(Removable, InstallCopiesAWorkingPortableInstallationAndLeavesTheRunningOptionsAlone) {
+    // The users' data readable by others here is the owner's alone there.
+    fs::permissions(dbs + "/alice.vdb",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     const trace::VbArray<std::string> before = modMain::ProgConfig;
     ASSERT_EQ(modMain::InstallToRemovableDevice(target), 1);
 
@@ -120,6 +123,9 @@ TEST_F(Removable, InstallCopiesAWorkingPortableInstallationAndLeavesTheRunningOp
     EXPECT_EQ(ReadBytes(t + "start.dat"), "defaults\r\n");
     EXPECT_EQ(ReadBytes(t + "DataBases/alice.vdb"), "alice's records");
     EXPECT_EQ(ReadBytes(t + "DataBases/Backup/alice_1.vdb.BACKUP"), "alice's backup");
+    for (const char* data : {"DataBases/alice.vdb", "DataBases/Backup/alice_1.vdb.BACKUP"})
+        EXPECT_EQ(fs::status(t + data).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+            << data;
     EXPECT_EQ(ReadBytes(t + "DataBases/notes.txt"), "any other file");
     EXPECT_EQ(ReadBytes(t + "Controls/libVEDataBase.so"), "library");
     EXPECT_EQ(ReadBytes(t + "Languages/English.lng"), "1\r\n1=Exit\r\n");
