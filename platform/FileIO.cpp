@@ -135,7 +135,7 @@ bool IsOwnDescriptorPath(const std::string& path) {
     return path.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
 }
 
-AtomicFile::AtomicFile(std::string target, mode_t mode, std::string_view tempTag)
+AtomicFile::AtomicFile(std::string target, mode_t mode, std::string_view tempTag, ModeRule rule)
     : target_(std::move(target)), mode_(mode) {
     if (IsOwnDescriptorPath(target_)) {
         fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -156,8 +156,8 @@ AtomicFile::AtomicFile(std::string target, mode_t mode, std::string_view tempTag
         vb::Raise(vb::errPathFileAccess);
     }
     struct stat tst {};
-    mode_t bits = (::stat(target_.c_str(), &tst) == 0) ? (tst.st_mode & 07777) : mode;
-    ::fchmod(fd_, bits);
+    const bool keep = rule == ModeRule::KeepTarget && ::stat(target_.c_str(), &tst) == 0;
+    ::fchmod(fd_, keep ? (tst.st_mode & 07777) : mode);
 }
 
 AtomicFile::~AtomicFile() { Abandon(); }
@@ -223,8 +223,8 @@ void AtomicFile::Abandon() noexcept {
     }
 }
 
-void ReplaceFile(const std::string& target, std::string_view content, mode_t mode) {
-    AtomicFile file(target, mode);
+void ReplaceFile(const std::string& target, std::string_view content, mode_t mode, ModeRule rule) {
+    AtomicFile file(target, mode, ".~tmp-", rule);
     file.Write(content);
     file.Commit();
 }
@@ -236,9 +236,12 @@ FileContent ReadForCopy(const std::string& path) {
     return content;
 }
 
-void CopyFileAtomic(const std::string& from, const std::string& to) {
+void CopyFileAtomic(const std::string& from, const std::string& to, std::optional<mode_t> mode) {
     const FileContent source = ReadForCopy(from);
-    ReplaceFile(to, source.bytes, source.mode);
+    if (mode)
+        ReplaceFile(to, source.bytes, *mode, ModeRule::Exactly);
+    else
+        ReplaceFile(to, source.bytes, source.mode);
 }
 
 void RenameFile(const std::string& from, const std::string& to, bool replace) {

@@ -52,17 +52,25 @@ std::optional<FileStamp> StampOf(const std::string& path);
 // ("/proc/self/fd/<n>"): how a memory file is handed to code that takes paths.
 bool IsOwnDescriptorPath(const std::string& path);
 
+// Whose permission bits a rewritten file gets: the file it replaces keeps
+// its own (a new one gets the mode asked for), or the file gets exactly the
+// mode asked for, whatever was there before (a user's data is the owner's
+// alone, even where the old file, or the file a link named, was readable by
+// others).
+enum class ModeRule { KeepTarget, Exactly };
+
 class AtomicFile {
 public:
     // Opens a temporary file beside `target`, named `target` & `tempTag` &
-    // six random characters. An existing target keeps its permission bits; a
-    // new one gets `mode`. Raises 76 when the folder is missing and 75 when
-    // the temporary file cannot be created.
+    // six random characters. Its permission bits follow `rule`. Raises 76
+    // when the folder is missing and 75 when the temporary file cannot be
+    // created.
     //
     // A target that is one of the process's own descriptors (a memory file)
     // has no folder to stage in and nothing on disk to protect: it is
     // truncated and written in place, and Abandon leaves what was written.
-    explicit AtomicFile(std::string target, mode_t mode = 0600, std::string_view tempTag = ".~tmp-");
+    explicit AtomicFile(std::string target, mode_t mode = 0600, std::string_view tempTag = ".~tmp-",
+                        ModeRule rule = ModeRule::KeepTarget);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -96,7 +104,8 @@ private:
 };
 
 // Replaces `target` with `content` atomically; raises as AtomicFile does.
-void ReplaceFile(const std::string& target, std::string_view content, mode_t mode = 0600);
+void ReplaceFile(const std::string& target, std::string_view content, mode_t mode = 0600,
+                 ModeRule rule = ModeRule::KeepTarget);
 
 // A file's whole content and permission bits, as a copy of it takes them.
 // Raises 53 when the file is missing and 75 when it cannot be read.
@@ -107,9 +116,10 @@ struct FileContent {
 FileContent ReadForCopy(const std::string& path);
 
 // Copies the file `from` over `to` through AtomicFile, so `to` is replaced
-// only by a complete copy. A new target gets the source's permission bits.
-// Raises as ReadForCopy does for `from`; the write raises as AtomicFile does.
-void CopyFileAtomic(const std::string& from, const std::string& to);
+// only by a complete copy. A new target gets the source's permission bits,
+// or exactly `mode` when one is given. Raises as ReadForCopy does for
+// `from`; the write raises as AtomicFile does.
+void CopyFileAtomic(const std::string& from, const std::string& to, std::optional<mode_t> mode = std::nullopt);
 
 // Renames the file `from` to `to`, replacing an existing `to` only with
 // `replace`; without it the rename is atomic: an existing `to` is never

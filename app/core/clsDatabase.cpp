@@ -226,16 +226,13 @@ void clsDatabase::SetTblFldVal(std::int32_t TblNum, std::int32_t RecNum, std::in
     f.Set(Column(f, FldNum), newval.str());
 }
 
-void clsDatabase::SetTblFldValNm(std::int32_t TblNum, std::int32_t RecNum, const std::string& FldName,
-                                 const trace::Secret& newval) {
+std::int32_t clsDatabase::SetTblFldValNm(std::int32_t TblNum, std::int32_t RecNum, const std::string& FldName,
+                                         const trace::Secret& newval) {
     TRACE("SetTblFldValNm", TV(TblNum), TV(RecNum), TV(FldName), TV(newval));
     Stamp();
     // The manager answers -1 for a column or record the table lacks; the
-    // value would then be lost unseen, so that is raised like every index
-    // this class is handed that is not there.
-    if (lDBMngr->SetFieldValInTbl(Tbl(TblNum), RecNum, FldName, newval.str()) != 0)
-        throw vb::VbError(vb::errSubscript,
-                          "The table has no column \"" + FldName + "\" or no record " + vb::CStr(RecNum));
+    // caller decides what a value that was not stored means.
+    return lDBMngr->SetFieldValInTbl(Tbl(TblNum), RecNum, FldName, newval.str());
 }
 
 void clsDatabase::SetTblRecord(const std::string& TblNum, std::int32_t RecNum, const vedb::Record& NewRec) {

@@ -72,9 +72,11 @@ public:
     std::string GetTblFldVal(std::int32_t TblNum, std::int32_t RecNum, std::int32_t FldNum);
     std::string GetTblFldValNm(std::int32_t TblNum, std::int32_t RecNum, const std::string& FldName);
     void SetTblFldVal(std::int32_t TblNum, std::int32_t RecNum, std::int32_t FldNum, const trace::Secret& newval);
-    // Raises 9 when the table has no column FldName or no record RecNum.
-    void SetTblFldValNm(std::int32_t TblNum, std::int32_t RecNum, const std::string& FldName,
-                        const trace::Secret& newval);
+    // The manager's answer: 0 set, -1 when the table has no column FldName
+    // or no record RecNum (nothing is set then). A table number out of range
+    // raises 9.
+    [[nodiscard]] std::int32_t SetTblFldValNm(std::int32_t TblNum, std::int32_t RecNum, const std::string& FldName,
+                                              const trace::Secret& newval);
     // TblNum is a text taken by its numeric value. Replaces the record only
     // when the table and record exist and NewRec has one value per column.
     void SetTblRecord(const std::string& TblNum, std::int32_t RecNum, const vedb::Record& NewRec);

@@ -104,13 +104,31 @@ private:
     std::vector<std::pair<std::string, std::string>> moves_;
 };
 
-void MakeBackupFolder(const std::string& folder) {
-    if (FileExist(folder)) return;
-    std::error_code ec;
-    std::filesystem::create_directory(folder, ec);
-    if (ec) vb::Raise(vb::errPathNotFound, "modMain.DoAutobackup");
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
-}
+// The backup folder, made when it is not there. A backup that fails takes a
+// folder it made out again while nothing is in it, so a failure leaves the
+// databases folder as it found it.
+class BackupFolder {
+public:
+    explicit BackupFolder(std::string folder) : folder_(std::move(folder)) {
+        if (FileExist(folder_)) return;
+        std::error_code ec;
+        made_ = std::filesystem::create_directory(folder_, ec);
+        if (ec) vb::Raise(vb::errPathNotFound, "modMain.DoAutobackup");
+        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, ec);
+    }
+    ~BackupFolder() {
+        // rmdir takes only an empty folder.
+        if (made_ && !kept_) ::rmdir(folder_.c_str());
+    }
+    BackupFolder(const BackupFolder&) = delete;
+    BackupFolder& operator=(const BackupFolder&) = delete;
+    void Keep() noexcept { kept_ = true; }
+
+private:
+    std::string folder_;
+    bool made_ = false;
+    bool kept_ = false;
+};
 
 // Saves the database before it is copied; a save that fails leaves the file
 // on disk as it was, and that file is backed up. True when it was saved.
@@ -242,7 +260,7 @@ void MakeBackup(const std::shared_ptr<clsDatabase>& pDB, std::int32_t N, bool& s
     const std::string fileName = userFile.substr(userFile.find_last_of('/') + 1);
     const std::string fsName = fileName.substr(0, fileName.size() - 4);
     const BackupRotation plan = PlanBackupRotation(CopiesPresent(folder, fsName), N);
-    MakeBackupFolder(dbFolder + "Backup");
+    BackupFolder backupFolder(dbFolder + "Backup");
 
     // Saved first when used within the last backup period (the time between
     // two backups), so the copy holds the latest changes.
@@ -260,8 +278,10 @@ void MakeBackup(const std::shared_ptr<clsDatabase>& pDB, std::int32_t N, bool& s
     const std::string newName = CopyFileName(fsName, plan.newCopy);
     RemoveOrphans(folder, newName + std::string(kPendingTag));
     const plat::FileContent content = plat::ReadForCopy(source);
-    plat::AtomicFile newCopy(folder + newName, content.mode,
-                             std::string(kPendingTag) + std::to_string(::getpid()) + "-");
+    // A copy holds the user's data: the owner's alone, whatever the user
+    // file allowed.
+    plat::AtomicFile newCopy(folder + newName, 0600, std::string(kPendingTag) + std::to_string(::getpid()) + "-",
+                             plat::ModeRule::Exactly);
     newCopy.Write(content.bytes);
     newCopy.Sync();
     // The oldest copy leaves the set under a name of its own (one a crash
@@ -275,6 +295,7 @@ void MakeBackup(const std::shared_ptr<clsDatabase>& pDB, std::int32_t N, bool& s
     // whose one copy 0 each new copy replaces.
     newCopy.Commit(plan.newCopy < 1);
     rotation.Keep();
+    backupFolder.Keep();
     if (plan.dropOldest) TrueKill(dropped);
 }
 

@@ -91,16 +91,21 @@ std::int32_t LoadConfig(const std::string& FPath, trace::VbArray<std::string>& p
         DbgPrint("LoadConfig = -2");
         return -2;
     }
+    // The program has twenty options and reads no more lines than that: the
+    // lines past them would be ignored anyway, and a file padded with
+    // thousands of them must not hold up the start.
+    coretext::LeadingLines read = coretext::ReadLeadingLines(FPath, kOptionCount, kMaxOptionLength);
     long n = 0;
-    for (std::string& line : coretext::ReadTextLines(FPath)) {
+    for (coretext::LeadingLines::Line& line : read.lines) {
         ++n;
-        if (line.size() > kMaxOptionLength) {
-            DbgPrint("LoadConfig: line " + std::to_string(n) + " of " + FPath + " is " + std::to_string(line.size()) +
+        if (line.length > kMaxOptionLength)
+            DbgPrint("LoadConfig: line " + std::to_string(n) + " of " + FPath + " is " + std::to_string(line.length) +
                      " bytes long; read as empty");
-            line.clear();
-        }
-        AddElemToStrMass(pOptions, line);
+        AddElemToStrMass(pOptions, line.text);
     }
+    if (read.more)
+        DbgPrint("LoadConfig: " + FPath + " has more than " + std::to_string(kOptionCount) +
+                 " lines; the lines past them are ignored");
     // A portable installation on Windows followed the drive letter it ran
     // from by giving option 5 the program folder's first character. Paths
     // here have no drive letter (both begin with "/"), so there is nothing

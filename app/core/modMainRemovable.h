@@ -13,8 +13,11 @@ inline constexpr const char* ProgramFileBaseName = "QuellonPasswordMngr";
 
 // Copies the installation to TargPath: 1 when every step is done. The
 // running program keeps its options and its options file as they are; only
-// the target's "config.dat" names the target's databases folder. A failed
-// copy raises a run-time error.
+// the target's "config.dat" names the target's databases folder, and it is
+// written last. A failed copy (a full drive, say) raises a run-time error
+// after taking out every file and folder it had added to the target, so no
+// part of an installation is left there; files it had replaced are whole
+// copies and stay.
 std::int32_t InstallToRemovableDevice(const std::string& TargPath);
 
 // Copies the files and folders of from_dir into to_dir (both ending in "/"),

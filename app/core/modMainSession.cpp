@@ -17,9 +17,9 @@ namespace {
 
 // The key of the logged-in user and the hash it was derived from. It is no
 // global of the report: the report shows the session through CurUsPasw.
-// The thin operations below carry no trace frame of their own, so a report
-// shows the same procedures it showed when the windows called the core
-// directly.
+// Every operation of the session below opens its trace frame, as every
+// procedure of the program does, so a report shows where a login, a save or
+// a password change was.
 struct HeldKey {
     trace::Secret hash;
     trace::Secret key;
@@ -65,6 +65,7 @@ void SaveBeforeSwitch(const std::string& nextUser) {
 }  // namespace
 
 const trace::Secret& CurUsKey() {
+    TRACE_MOD(modMain, "CurUsKey");
     HeldKey& h = Held();
     if (!h.held || !(h.hash == CurUsPasw)) HoldKey(CurUsPasw, GetTruePasw(CurUsPasw));
     return h.key;
@@ -143,6 +144,7 @@ void ResumeWithEnteredHash() {
 }
 
 void ReleaseDatabases() {
+    TRACE_MOD(modMain, "ReleaseDatabases");
     CurUsDB.reset();
     MDFM.reset();
     ForgetKey();

@@ -424,6 +424,20 @@ void RequireRowColumns(clsDatabase& db, bool folder) {
     if (!refusal.empty()) throw vb::VbError(vb::errSubscript, refusal);
 }
 
+// Writes the values of the row just added as the table's last, column by
+// column. The columns were checked before the row was added, so a value the
+// table refuses means the table changed under the add: the row, which would
+// hold only part of its values, is taken out again and the add is raised
+// like a refusal.
+void FillNewRow(clsDatabase& db, std::int32_t t, std::int32_t r,
+                std::initializer_list<std::pair<const char*, trace::Secret>> values) {
+    for (const auto& [column, value] : values) {
+        if (db.SetTblFldValNm(t, r, column, value) == 0) continue;
+        db.DeleteRec(t, r);
+        throw vb::VbError(vb::errSubscript, std::string("The new row's column \"") + column + "\" could not be set");
+    }
+}
+
 // A fixed text in the code page, or its English form where the page lacks a
 // letter of it: question marks would be stored as the name.
 std::string FixedText(std::string_view utf8, const char* english) {
@@ -510,12 +524,13 @@ void AddFolderToDB(const std::string& FoldName, std::int32_t Parent, const std::
     RequireRowColumns(db, true);
     db.AddRecord(t);
     std::int32_t r = db.GetTblRecNum(t);
-    db.SetTblFldValNm(t, r, "IndNum", FoldID);
-    db.SetTblFldValNm(t, r, "Parent", vb::CStr(Parent));
-    db.SetTblFldValNm(t, r, "Type", "1");
-    db.SetTblFldValNm(t, r, "Title", FoldName);
-    db.SetTblFldValNm(t, r, "Image", kFolderImage);
-    db.SetTblFldValNm(t, r, "Flags", kNewRowFlags);
+    FillNewRow(db, t, r,
+               {{"IndNum", FoldID},
+                {"Parent", vb::CStr(Parent)},
+                {"Type", "1"},
+                {"Title", FoldName},
+                {"Image", kFolderImage},
+                {"Flags", kNewRowFlags}});
 }
 
 std::string AddRecordToDB(const std::string& rParent, const std::string& rTitle, const trace::Secret& rLogin,
@@ -530,15 +545,16 @@ std::string AddRecordToDB(const std::string& rParent, const std::string& rTitle,
     pDB.SetTblTag(t, vb::CStr(last + 1));
     std::string id = pDB.GetTblTag(t);
     TRACE_LOCAL(id);
-    pDB.SetTblFldValNm(t, r, "IndNum", id);
-    pDB.SetTblFldValNm(t, r, "Parent", rParent);
-    pDB.SetTblFldValNm(t, r, "Type", "2");
-    pDB.SetTblFldValNm(t, r, "Title", rTitle);
-    pDB.SetTblFldValNm(t, r, "Login", rLogin.str());
-    pDB.SetTblFldValNm(t, r, "Password", rPasw.str());
-    pDB.SetTblFldValNm(t, r, "Description", rDesc.str());
-    pDB.SetTblFldValNm(t, r, "Image", kRecordImage);
-    pDB.SetTblFldValNm(t, r, "Flags", kNewRowFlags);
+    FillNewRow(pDB, t, r,
+               {{"IndNum", id},
+                {"Parent", rParent},
+                {"Type", "2"},
+                {"Title", rTitle},
+                {"Login", rLogin},
+                {"Password", rPasw},
+                {"Description", rDesc},
+                {"Image", kRecordImage},
+                {"Flags", kNewRowFlags}});
     return id;
 }
 
@@ -558,7 +574,8 @@ void ChangeDataTableField(const std::string& UniqFName, const std::string& UniqF
         DbgPrint("ChangeDataTableField: the table has no column " + FldName + "; nothing changed");
         return;
     }
-    db.SetTblFldValNm(t, r, FldName, newval);
+    if (db.SetTblFldValNm(t, r, FldName, newval) != 0)
+        DbgPrint("ChangeDataTableField: the table refused " + FldName + " of row " + vb::CStr(r) + "; nothing changed");
 }
 
 void DelRecordTreeFromDataTable(const std::string& UniqFName, const std::string& UniqFVal,

@@ -112,6 +112,17 @@ void DropMiddleSideCopies(const std::string& file) {
     }
 }
 
+// True when `name` goes on at `pos` with a process id and "-", and that
+// process no longer runs.
+bool OfEndedProcess(const std::string& name, std::size_t pos) {
+    const std::size_t start = pos;
+    long pid = 0;
+    while (pos < name.size() && name[pos] >= '0' && name[pos] <= '9' && pid < 100000000)
+        pid = pid * 10 + (name[pos++] - '0');
+    if (pos == start || pos >= name.size() || name[pos] != '-' || pid <= 0) return false;
+    return pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
 }  // namespace
 
 ScratchFile::ScratchFile() {
@@ -206,15 +217,25 @@ void RemoveOrphans(const std::string& folder, std::string_view prefix) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        std::size_t pos = prefix.size();
-        long pid = 0;
-        while (pos < name.size() && name[pos] >= '0' && name[pos] <= '9' && pid < 100000000)
-            pid = pid * 10 + (name[pos++] - '0');
-        if (pos == prefix.size() || pos >= name.size() || name[pos] != '-' || pid <= 0) continue;
-        if (pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        if (name.compare(0, prefix.size(), prefix) != 0 || !OfEndedProcess(name, prefix.size())) continue;
         std::error_code removeError;
         std::filesystem::remove(it->path(), removeError);
+    }
+}
+
+void SweepSaveLeftovers(const std::string& folder) {
+    TRACE_MOD(modMain, "SweepSaveLeftovers", TV_PATH(folder));
+    constexpr std::string_view tag = ".vdb.~save";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t at = name.find(tag);
+        if (at == std::string::npos || at == 0 || !OfEndedProcess(name, at + tag.size())) continue;
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        std::error_code removeError;
+        if (std::filesystem::remove(it->path(), removeError))
+            DbgPrint("Login: removed " + name + ", left by a save that did not end");
     }
 }
 
@@ -230,7 +251,9 @@ std::int32_t WriteUserFile(const std::shared_ptr<clsDatabase>& db, const std::st
         if (Files().SaveDB(db, inner.Path(), key, false) != 2) return -1;
         // The name ends in neither ".vdb" nor ".vdb.BACKUP", so no listing
         // takes it for a user or a backup while it exists.
-        plat::AtomicFile staging(target, 0600, ".~save" + Pid() + "-");
+        // The new file is the owner's alone, whatever the old one (or the
+        // file a link in its place named) allowed others.
+        plat::AtomicFile staging(target, 0600, ".~save" + Pid() + "-", plat::ModeRule::Exactly);
         written.digest = inner.CipherInto(staging, key);
         const std::optional<plat::FileStamp> stamp = staging.Stamp();
         if (stamp) {
@@ -257,7 +280,7 @@ std::string MakeSideCopy(const std::string& file) {
     std::string copy = file + ".intact-" + StampText();
     for (int n = 2; FileExist(copy); ++n) copy = file + ".intact-" + StampText() + "-" + std::to_string(n);
     try {
-        plat::ReplaceFile(copy, *content, 0600);
+        plat::ReplaceFile(copy, *content, 0600, plat::ModeRule::Exactly);
     } catch (const vb::VbError&) {
         trace_frame_.Recover();
         return {};

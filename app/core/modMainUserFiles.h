@@ -64,6 +64,11 @@ clsDataFilesManager& Files();
 // "-", when that process no longer runs.
 void RemoveOrphans(const std::string& folder, std::string_view prefix);
 
+// Removes the staging files that saves of any user of `folder` left behind
+// when their process was killed midway ("<name>.vdb.~save<pid>-XXXXXX",
+// enciphered but never complete), when that process no longer runs.
+void SweepSaveLeftovers(const std::string& folder);
+
 // Writes the database to `target` with the file key `key`: the library's save
 // into a scratch file, the outer layer put on in memory, the result written
 // to a temporary file beside the target, synced, and renamed over the target

@@ -163,25 +163,33 @@ std::int32_t TestUsPasw(const std::string& UPath, const trace::Secret& Pasw) {
 }
 
 std::int32_t TestUsKey(const std::string& UPath, const trace::Secret& Key) {
-    // No frame of its own: the password test's report stays as it was.
+    TRACE_MOD(modMain, "TestUsKey", TV_PATH(UPath), TV(Key));
     if (!FileExist(UPath)) return 2;
     // RC4 is a stream cipher: the first bytes of the file decipher alone, so
     // the test needs no deciphered copy of the file anywhere.
     std::int64_t size = 0;
     std::optional<std::string> head = ReadHead(UPath, kMarkLine.size(), size);
-    // No password opens what is no file or cannot hold the mark line.
-    if (!head || size < static_cast<std::int64_t>(kMarkLine.size())) return kPaswNoUserFile;
+    // What cannot hold the mark line is opened by no password: a wrong one.
+    if (!head || size < static_cast<std::int64_t>(kMarkLine.size())) return 2;
     NewRC4()->CipherInPlace(head->data(), head->size(), Key.str());
     const bool right = *head == kMarkLine;
     ::explicit_bzero(head->data(), head->size());
     return right ? 1 : 2;
 }
 
+bool CanBeUserFile(const std::string& UPath) {
+    TRACE_MOD(modMain, "CanBeUserFile", TV_PATH(UPath));
+    std::int64_t size = 0;
+    return FileExist(UPath) && ReadHead(UPath, 0, size) && size >= static_cast<std::int64_t>(kMarkLine.size());
+}
+
 std::int32_t LoadUser(const std::string& UPath, const trace::Secret& Pasw) {
     TRACE_MOD(modMain, "LoadUser", TV_PATH(UPath), TV(Pasw));
     // Where the deciphered text must lie in the private folder, a login
-    // killed earlier may have left one there: every login sweeps.
+    // killed earlier may have left one there: every login sweeps. So it
+    // does what a save killed midway left beside the users' files.
     SweepTempFiles();
+    SweepSaveLeftovers(UPath.substr(0, UPath.find_last_of('/') + 1));
     ScratchFile scratch;
     const std::string TmpFile = scratch.Path();
     TRACE_LOCAL_PATH(TmpFile);

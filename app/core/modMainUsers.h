@@ -47,10 +47,6 @@ inline constexpr std::int32_t kSaveUnsafeName = -11;       // its name is not a 
 inline constexpr std::int32_t kSaveOtherUsersFile = -12;   // the target is another user's file, and the database
                                                            // came from no user file of its own
 inline constexpr std::int32_t kSaveDamagedOriginal = -13;  // loaded in part and no side copy of the original exists
-// Result of TestUsPasw besides 1 (right) and 2 (wrong): the path names no
-// file, or a file too short to be any user's (an empty one, say), which no
-// password can open.
-inline constexpr std::int32_t kPaswNoUserFile = 3;
 // Results of AddUser.
 inline constexpr std::int32_t kUserCreated = 1;
 inline constexpr std::int32_t kUserNameRefused = -11;
@@ -101,9 +97,13 @@ void SweepTempFiles();
 // 1 created; kUserNameRefused, kUserFileExists (an existing file is never
 // replaced) or kUserNotCreated (nothing is left behind).
 std::int32_t AddUser(const std::string& Path, const std::string& Name, const trace::Secret& Pasw);
-// 1 when the password (its MD5 text) opens the file, 2 when it does not or
-// the file is missing, kPaswNoUserFile when no password could.
+// 1 when the password (its MD5 text) opens the file, 2 when it does not, the
+// file is missing, or it is too short to hold the mark line.
 std::int32_t TestUsPasw(const std::string& UPath, const trace::Secret& Pasw);
+// True when some password could open the path: it names a file at least as
+// long as the mark line a user file begins with. An empty file, a folder or
+// a file cut short is no user file whatever the password.
+bool CanBeUserFile(const std::string& UPath);
 // The same for a file key (GetTruePasw of the MD5 text) already derived.
 std::int32_t TestUsKey(const std::string& UPath, const trace::Secret& Key);
 // Loads a user file under the key `Pasw` into CurUsDB: 2 loaded (also in

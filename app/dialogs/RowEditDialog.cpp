@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <utility>
+#include <vector>
 
 #include "app/core/TreeKeys.h"
 #include "app/core/clsDatabase.h"
@@ -19,6 +21,10 @@
 #include "resources/icons/QpmImages.h"
 
 namespace {
+
+// Told when the table cannot hold the edited values.
+constexpr const char* kNotChanged =
+    "This item cannot be changed: its table lacks a column the item needs. Nothing was changed.";
 
 // The tree's pictures "1key" ... "43key". The database's own picture, which
 // follows them in the tree's list, is no row's image.
@@ -209,24 +215,36 @@ void RowEditDialog::cmdSaveChanges_Click() try {
         Unload();
         return;
     }
-    db->SetTblFldValNm(table, row, "Title", texts.title);
-    if (isRecord_) {
-        db->SetTblFldValNm(table, row, "Login", texts.login);
-        db->SetTblFldValNm(table, row, "Password", texts.password);
-        db->SetTblFldValNm(table, row, "Description", texts.description);
-    }
     TreeNode node;
     node.key = RecordID;
     node.text = texts.title;
     // No picture chosen: the row and the node keep theirs.
-    if (imcIcons->currentIndex() >= 0) {
-        node.image = modMain::ImageKey(imcIcons->currentData().toInt());
-        db->SetTblFldValNm(table, row, "Image", node.image);
-    }
+    if (imcIcons->currentIndex() >= 0) node.image = modMain::ImageKey(imcIcons->currentData().toInt());
     RecFlags = chkBold->isChecked() ? (RecFlags | 1) : (RecFlags & ~1);
     node.colour = picColor->BackColor();
     node.bold = chkBold->isChecked();
-    db->SetTblFldValNm(table, row, "Flags", vb::CStr(node.colour) + "|" + vb::CStr(RecFlags));
+    std::vector<std::pair<const char*, trace::Secret>> values{{"Title", texts.title}};
+    if (isRecord_) {
+        values.emplace_back("Login", texts.login);
+        values.emplace_back("Password", texts.password);
+        values.emplace_back("Description", texts.description);
+    }
+    if (!node.image.empty()) values.emplace_back("Image", node.image);
+    values.emplace_back("Flags", vb::CStr(node.colour) + "|" + vb::CStr(RecFlags));
+    // Every column is looked up before any value is written, so a row of a
+    // table that lacks one is left whole rather than changed in part.
+    for (const auto& [column, value] : values) {
+        if (db->FindField(table, column) >= 1) continue;
+        modMain::DbgPrint(std::string(TraceName()) + ": the table has no column " + column + "; nothing saved");
+        qtplat::MsgBox(kNotChanged, qtplat::vbExclamation);
+        return;
+    }
+    for (const auto& [column, value] : values) {
+        if (db->SetTblFldValNm(table, row, column, value) == 0) continue;
+        modMain::DbgPrint(std::string(TraceName()) + ": the table refused " + column + " of \"" + RecordID + "\"");
+        qtplat::MsgBox(kNotChanged, qtplat::vbExclamation);
+        return;
+    }
     tree_.UpdateTreeNode(node);
     Unload();
 }

@@ -338,11 +338,12 @@ void frmOptions::cmdOk_Click() try {
     try {
         modMain::SaveConfigOrRaise(modMain::ProgCfgPath);
     } catch (const vb::VbError& e) {
-        // The old file stays as it was; the dialog stays open to try again
-        // or cancel.
+        // The old file stays as it was. The changes are the program's now,
+        // as the message says, and reach the file with its next save of the
+        // options; the dialog closes as after a save, since its other way
+        // out, Cancel, would throw them away.
         trace_frame_.Recover();
-        qtplat::MsgBox(kNotSaved + e.Description() + kNotSavedTail, qtplat::vbCritical);
-        return;
+        qtplat::MsgBox(kNotSaved + e.Description() + kNotSavedTail, qtplat::vbExclamation);
     }
     Unload();
 }

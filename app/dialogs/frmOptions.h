@@ -5,7 +5,9 @@
 // folder (5).
 //
 // The options change in memory as each control changes; "Save Changes"
-// applies tray mode and writes the options file, Cancel (or Esc) puts back
+// applies tray mode and writes the options file (when the file cannot be
+// written the user is told, and the dialog closes with the changes kept in
+// memory until a later save writes them), Cancel (or Esc) puts back
 // the options as they were when the dialog opened. Two changes take effect
 // at once and stay even after Cancel: the autorun entry, written when the
 // start check box changes, and a new databases folder, saved when it is

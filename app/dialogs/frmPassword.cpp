@@ -107,6 +107,7 @@ void frmPassword::Form_Activate() {
 }
 
 void frmPassword::ShowDemoHint() {
+    TRACE("ShowDemoHint");
     const bool demo = lblUserName->text() == QLatin1String(kDemoUser);
     if (lblSamplePassword->isVisibleTo(this) == demo) return;
     lblSamplePassword->setVisible(demo);
@@ -133,11 +134,15 @@ void frmPassword::cmdOk_Click() try {
     }
     const std::optional<trace::Secret> typed = EnteredSecret(txtPassword->text(), "password");
     if (!typed) return;
+    // A file no password opens is told as such, not as a wrong password.
+    if (!modMain::CanBeUserFile(UsPath)) {
+        qtplat::MsgBox(kNoUserFile, qtplat::vbCritical);
+        return;
+    }
     trace::Secret hash = modMain::PaswHash(*typed);
     TRACE_LOCAL(hash);
-    const std::int32_t tested = modMain::TestUsPasw(UsPath, hash);
-    if (tested != 1) {
-        qtplat::MsgBox(tested == modMain::kPaswNoUserFile ? kNoUserFile : modLang::Texts(9), qtplat::vbCritical);
+    if (modMain::TestUsPasw(UsPath, hash) != 1) {
+        qtplat::MsgBox(modLang::Texts(9), qtplat::vbCritical);
         return;
     }
     modMain::FrmPaswResult = 1;

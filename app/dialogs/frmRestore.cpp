@@ -250,11 +250,12 @@ void frmRestore::cmdRestore_Click() try {
     if (!SaveCurrentUser()) return;
 
     // The copy is complete beside the user's file before it takes that
-    // file's place; until then the file and the login stay as they are.
+    // file's place; until then the file and the login stay as they are. It
+    // is the owner's alone, whatever the backup copy allowed.
     const std::string target = modMain::UserFilePath(UsName);
     TRACE_LOCAL(target);
     try {
-        plat::CopyFileAtomic(BackupFolder() + FileName, target);
+        plat::CopyFileAtomic(BackupFolder() + FileName, target, 0600);
     } catch (const vb::VbError& e) {
         trace_frame_.Recover();
         qtplat::MsgBox(kCopyFailed + e.Description() + kFileUnchanged, qtplat::vbCritical);

@@ -18,7 +18,10 @@ constexpr const char* kNotLoaded =
 
 std::string DumpModuleVars() { return "{None}"; }
 
-void TellNotLoaded() { qtplat::MsgBox(kNotLoaded, qtplat::vbCritical); }
+void TellNotLoaded() {
+    TRACE_MOD(modMasterPasw, "TellNotLoaded");
+    qtplat::MsgBox(kNotLoaded, qtplat::vbCritical);
+}
 
 bool LogInUser(const std::string& UsName, const trace::Secret& UsPasw) {
     TRACE_MOD(modMasterPasw, "LogInUser", TV(UsName), TV(UsPasw));

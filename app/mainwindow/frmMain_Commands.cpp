@@ -14,6 +14,7 @@
 #include "app/mainwindow/RecordTree.h"
 #include "app/mainwindow/Twips.h"
 #include "app/mainwindow/frmMain.h"
+#include "platform/VbError.h"
 #include "platform/qt/Desktop.h"
 
 using modMain::Option;
@@ -22,6 +23,12 @@ namespace {
 
 // Where "Ask support" writes to.
 constexpr const char* kSupportAddress = "support@quellon-pm.invalid";
+
+// Told when the copy to a removable device failed (a full drive, say).
+constexpr const char* kNotInstalled = "The program and its data could not be copied to the removable device (";
+constexpr const char* kNotInstalledTail =
+    "). What this copy had added there has been removed again. The program, its data and your changes here are "
+    "as they were.";
 
 // Told when the save command could not write the database.
 constexpr const char* kNotSaved =
@@ -84,6 +91,7 @@ void frmMain::mnuFileSaveDB_Click() try {
 TRACE_BOUNDARY
 
 void frmMain::TellIfNotSaved(std::int32_t saved) {
+    TRACE("TellIfNotSaved", TV(saved));
     if (saved != 2 && saved != modMain::kSaveNotLoaded) qtplat::MsgBox(kNotSaved, qtplat::vbExclamation);
 }
 
@@ -134,7 +142,19 @@ void frmMain::mnuToolsFlash_Click() try {
     // A plain folder choice: no edit box and no start folder.
     std::string path;
     if (!modMain::dlgBrowseFolder(this, path, "Choose removable device", false, false)) return;
-    if (modMain::InstallToRemovableDevice(path) == 1) qtplat::MsgBox(modLang::Texts(132), qtplat::vbInformation);
+    std::int32_t r = 0;
+    try {
+        r = modMain::InstallToRemovableDevice(path);
+    } catch (const vb::VbError& e) {
+        // A full or write-protected drive ends nothing: the copy has taken
+        // out what it added there, and the program goes on as it was.
+        trace_frame_.Recover();
+        modMain::DbgPrint("Install to removable device failed: " + e.Description() + " (error " +
+                          std::to_string(e.Number()) + ")");
+        qtplat::MsgBox(kNotInstalled + e.Description() + kNotInstalledTail, qtplat::vbExclamation);
+        return;
+    }
+    if (r == 1) qtplat::MsgBox(modLang::Texts(132), qtplat::vbInformation);
 }
 TRACE_BOUNDARY
 

@@ -68,6 +68,7 @@ void frmMain::AskPassword(const std::string& userName) {
 }
 
 void frmMain::LogInWithEnteredPassword(const std::string& userName) {
+    TRACE("LogInWithEnteredPassword", TV(userName));
     if (modMain::LogInWithEnteredHash(userName)) modMasterPasw::TellNotLoaded();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/qt/InstanceLock.h"
 
+#include <sys/stat.h>
+
 #include <QLockFile>
 #include <memory>
 
@@ -19,6 +21,9 @@ bool AcquireInstanceLock(const std::string& lockPath) {
     // Only a holder that is gone counts as stale, however long ago it locked.
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) return false;
+    // The lock names the running program's process: the owner's alone, as
+    // everything of the program's private folder.
+    ::chmod(lockPath.c_str(), 0600);
     g_lock = std::move(lock);
     g_lockPath = lockPath;
     return true;

@@ -213,6 +213,40 @@ TEST_F(Backup, AFailedCopyLeavesEveryExistingCopyInPlaceAndIsToldOnce) {
     EXPECT_EQ(boxes.size(), 2u);
 }
 
+// The first backup makes the folder "Backup"; when it fails, the folder it
+// made goes again, empty, and one that was there stays.
+TEST_F(Backup, AFailedFirstBackupTakesTheFolderItMadeOutAgain) {
+    const struct {
+        const char* name;
+        plat::WriteFaults faults;
+        bool removeUserFile;
+    } cases[] = {
+        {"the disk fills", {0, false}, false},
+        {"the copy can't be put in place", {-1, true}, false},
+        {"the user file is missing", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dbs + "alice.vdb", "alice's file as it is on disk");
+        if (c.removeUserFile) fs::remove(dbs + "alice.vdb");
+        ASSERT_FALSE(fs::exists(backups));
+        {
+            plat::ScopedWriteFaults faults(c.faults);
+            modMain::DoAutobackup(db);
+        }
+        EXPECT_FALSE(fs::exists(backups)) << "the failed backup left its empty folder";
+        // A folder that was there before the failure is kept.
+        fs::create_directories(backups);
+        {
+            plat::ScopedWriteFaults faults(c.faults);
+            modMain::DoAutobackup(db);
+        }
+        EXPECT_TRUE(fs::is_directory(backups));
+        fs::remove_all(backups);
+    }
+    EXPECT_EQ(trace::FStack.UBound(), 0);
+}
+
 // Every step of a rotation can fail: the copy's write at any byte, the
 // oldest copy leaving the set, each renumbering, and the new copy taking its
 // number. Each failure puts the set back byte for byte, leaves nothing

@@ -12,6 +12,7 @@
 #include "app/core/clsDatabase.h"
 #include "app/core/modMain.h"
 #include "app/core/modMainUsers.h"
+#include "app/trace/Trace.h"
 #include "platform/VbError.h"
 #include "platform/com/Creation.h"
 
@@ -71,6 +72,15 @@ long ErrorOf(const std::function<void()>& call) {
         return e.Number();
     }
     return 0;
+}
+
+std::vector<std::string> StackNames() {
+    std::vector<std::string> names;
+    for (long i = 1; i <= trace::FStack.UBound(); ++i) {
+        std::string object, procedure;
+        if (trace::SplitEntryName(trace::FStack(i), object, procedure)) names.push_back(object + "." + procedure);
+    }
+    return names;
 }
 
 std::vector<std::string> FilesIn(const std::string& folder) {

@@ -40,6 +40,10 @@ void AddRow(clsDatabase& db, const Row& row);
 // The number of the run-time error the call raises, 0 when none.
 long ErrorOf(const std::function<void()>& call);
 
+// The procedures on the report's call stack ("object.procedure"), the
+// outermost first.
+std::vector<std::string> StackNames();
+
 // Every file name in a folder, sorted, but for the digest notes a save or a
 // load keeps beside each user file ("<name>.vdb.digest"): the tests of the
 // notes look at them by name. A note's temporary file is listed.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CoreTestEnv.h"
+#include "ScopedTmpfs.h"
 #include "TempDir.h"
 #include "app/core/modMain.h"
 #include "app/core/modMainRemovable.h"
@@ -110,6 +111,9 @@ TEST_F(Removable, CopyDirNeverCopiesATargetIntoItselfNorFollowsLinksToFolders) {
 }
 
 TEST_F(Removable, InstallCopiesAWorkingPortableInstallationAndLeavesTheRunningOptionsAlone) {
+    // The users' data readable by others here is the owner's alone there.
+    fs::permissions(dbs + "/alice.vdb",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     const trace::VbArray<std::string> before = modMain::ProgConfig;
     ASSERT_EQ(modMain::InstallToRemovableDevice(target), 1);
 
@@ -120,6 +124,9 @@ TEST_F(Removable, InstallCopiesAWorkingPortableInstallationAndLeavesTheRunningOp
     EXPECT_EQ(ReadBytes(t + "start.dat"), "defaults\r\n");
     EXPECT_EQ(ReadBytes(t + "DataBases/alice.vdb"), "alice's records");
     EXPECT_EQ(ReadBytes(t + "DataBases/Backup/alice_1.vdb.BACKUP"), "alice's backup");
+    for (const char* data : {"DataBases/alice.vdb", "DataBases/Backup/alice_1.vdb.BACKUP"})
+        EXPECT_EQ(fs::status(t + data).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+            << data;
     EXPECT_EQ(ReadBytes(t + "DataBases/notes.txt"), "any other file");
     EXPECT_EQ(ReadBytes(t + "Controls/libVEDataBase.so"), "library");
     EXPECT_EQ(ReadBytes(t + "Languages/English.lng"), "1\r\n1=Exit\r\n");
@@ -196,6 +203,41 @@ TEST_F(Removable, AFailedCopyRaisesAndLeavesTheRunningOptionsAndTheirFileAsTheyW
     }
     EXPECT_EQ(modMain::ProgConfig.Items(), before.Items());
     EXPECT_EQ(ReadBytes(modMain::ProgCfgPath), "the running program's options\r\n");
+}
+
+// A drive that fills at any point of the copy: the copy raises and takes
+// out every file and folder it added, newest first; what the drive held
+// before stays.
+TEST_F(Removable, ACopyThatFailsMidwayTakesOutWhatItAdded) {
+    WriteBytes(target + "/mine.txt", "the drive's own file");
+    // 0: the program file; 15: start.dat; 30: a user file; 60: a backup.
+    for (std::int64_t bytes : {0, 15, 30, 60}) {
+        SCOPED_TRACE(bytes);
+        {
+            plat::ScopedWriteFaults full({bytes, false});
+            EXPECT_THROW(modMain::InstallToRemovableDevice(target), vb::VbError);
+        }
+        trace::ResetStack();
+        EXPECT_EQ(Tree(target), std::vector<std::string>{"mine.txt"});
+    }
+    // Once the options file is written, the copy is complete and stays.
+    ASSERT_EQ(modMain::InstallToRemovableDevice(target), 1);
+    EXPECT_TRUE(fs::exists(target + "/config.dat"));
+    EXPECT_EQ(ReadBytes(target + "/mine.txt"), "the drive's own file");
+}
+
+TEST_F(Removable, ARealFullDriveKeepsNothingOfTheCopy) {
+    qpmtest::ScopedTmpfs drive(tmp.file("drive"), 64 * 1024);
+    if (!drive.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << drive.error();
+    WriteBytes(dbs + "/notes.bin", std::string(128 * 1024, 'n'));  // more than the drive holds
+    EXPECT_THROW(modMain::InstallToRemovableDevice(drive.folder()), vb::VbError);
+    trace::ResetStack();
+    EXPECT_TRUE(Tree(drive.folder()).empty());
+    // With room again the same copy is whole.
+    fs::remove(dbs + "/notes.bin");
+    ASSERT_EQ(modMain::InstallToRemovableDevice(drive.folder()), 1);
+    EXPECT_EQ(ReadBytes(drive.folder() + "/DataBases/alice.vdb"), "alice's records");
+    EXPECT_TRUE(fs::exists(drive.folder() + "/config.dat"));
 }
 
 }  // namespace

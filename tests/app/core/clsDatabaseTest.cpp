@@ -54,7 +54,7 @@ TEST_F(Database, LoadsTheNewUserTextAndReadsItsRowsByNumberAndName) {
     EXPECT_EQ(db->GetTblCaption(1).Num, 9);
     EXPECT_EQ(db->GetTblFldVal(1, 2, 4), "Webmail");
     EXPECT_EQ(db->GetTblFldValNm(1, 3, "Description"), "note");
-    db->SetTblFldValNm(1, 3, "Login", "you");
+    EXPECT_EQ(db->SetTblFldValNm(1, 3, "Login", "you"), 0);
     EXPECT_EQ(db->GetTblRecord(1, 3).fields[4], "you");
     db->SetFldAllRecsVal(1, 9, "7|0");
     EXPECT_EQ(db->GetTblFldVal(1, 1, 9), "7|0");
@@ -109,16 +109,16 @@ TEST_F(Database, OutOfRangeNumbersAnswerEmptyAndSettersDoNothing) {
     EXPECT_EQ(db->DB(), before);
 }
 
-// The manager refuses a column or record the table lacks; the value must not
-// vanish unseen.
-TEST_F(Database, SettingAColumnOrRecordTheTableLacksByNameRaisesAndChangesNothing) {
+// The manager refuses a column or record the table lacks, and its answer
+// comes back to the caller, which decides what the refusal means.
+TEST_F(Database, SettingAColumnOrRecordTheTableLacksByNameAnswersTheRefusalAndChangesNothing) {
     auto db = Loaded();
     const vedb::DataBase before = db->DB();
-    EXPECT_EQ(coretest::ErrorOf([&] { db->SetTblFldValNm(1, 2, "Pasword", "s3cret"); }), 9);
-    EXPECT_EQ(coretest::ErrorOf([&] { db->SetTblFldValNm(1, 4, "Password", "s3cret"); }), 9);
-    EXPECT_EQ(coretest::ErrorOf([&] { db->SetTblFldValNm(1, 0, "Password", "s3cret"); }), 9);
+    EXPECT_EQ(db->SetTblFldValNm(1, 2, "Pasword", "s3cret"), -1);
+    EXPECT_EQ(db->SetTblFldValNm(1, 4, "Password", "s3cret"), -1);
+    EXPECT_EQ(db->SetTblFldValNm(1, 0, "Password", "s3cret"), -1);
     EXPECT_EQ(db->DB(), before);
-    trace::ResetStack();
+    EXPECT_EQ(trace::FStack.UBound(), 0);
 }
 
 TEST_F(Database, MembersThatIndexWithoutCheckingRaiseSubscriptOutOfRange) {
@@ -129,7 +129,7 @@ TEST_F(Database, MembersThatIndexWithoutCheckingRaiseSubscriptOutOfRange) {
         {"GetTblFldVal column", [&] { db->GetTblFldVal(1, 1, 10); }},
         {"SetTblFldVal", [&] { db->SetTblFldVal(1, 0, 1, "x"); }},
         {"GetTblFldValNm", [&] { db->GetTblFldValNm(0, 1, "Title"); }},
-        {"SetTblFldValNm", [&] { db->SetTblFldValNm(0, 1, "Title", "x"); }},
+        {"SetTblFldValNm", [&] { (void)db->SetTblFldValNm(0, 1, "Title", "x"); }},
         {"FindHelpVal", [&] { db->FindHelpVal(1, 0, 1); }},
         {"GetRecNumFromVal",
          [&] {

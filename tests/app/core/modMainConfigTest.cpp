@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreTestEnv.h"
+#include "app/core/TextLines.h"
 #include "app/core/modMainStartup.h"
 #include "platform/FileIO.h"
 #include "platform/VbError.h"
@@ -48,6 +49,82 @@ TEST_F(modMainConfig, OptionsRoundTripByteForByte) {
     modMain::SaveConfig(tmp.file("again.dat"));
     EXPECT_EQ(qpmtest::ReadBytes(tmp.file("again.dat")), bytes);
     EXPECT_EQ(trace::FStack.UBound(), 0);
+}
+
+// The program needs twenty lines; a file padded with thousands more (which
+// once took minutes to read) is read as far as its twentieth line and no
+// further, so the lines past it cost nothing.
+TEST_F(modMainConfig, ALongOptionsFileIsReadOnlyAsFarAsItsTwentiethLine) {
+    std::vector<std::string> options = DefaultOptions();
+    options[3] = "alice";
+    for (int extra : {1, 1000, 10000, 100000}) {
+        SCOPED_TRACE(extra);
+        std::string text = JoinCrLf(options);
+        for (int i = 0; i < extra; ++i) text += "ignored line " + std::to_string(i) + "\r\n";
+        const std::string path = tmp.file("long.dat");
+        qpmtest::WriteBytes(path, text);
+
+        const coretext::LeadingLines read = coretext::ReadLeadingLines(path, 20, 4096);
+        EXPECT_EQ(read.lines.size(), 20u);
+        EXPECT_TRUE(read.more);
+        // The work done: one block of the file, whatever its length.
+        EXPECT_EQ(read.bytesRead, std::min<std::uint64_t>(text.size(), coretext::kLeadingLinesBlock));
+
+        modMain::ProgConfig.ReDim(0, 0);
+        std::filesystem::remove(appDir() + "/DbgFile.dat");
+        EXPECT_EQ(modMain::LoadConfig(path, modMain::ProgConfig), 0);
+        EXPECT_EQ(Options(), options);
+        EXPECT_EQ(LogMessages(), std::vector<std::string>{"LoadConfig: " + path +
+                                                          " has more than 20 lines; the lines past them are ignored"});
+    }
+}
+
+// Where the lines end, and what a line holds, for the bounded reader.
+TEST_F(modMainConfig, TheLeadingLinesAreCutAsTheWholeFilesLinesAre) {
+    // With "\r\nb\nc\n" after it, exactly one block.
+    const std::string block(coretext::kLeadingLinesBlock - 6, 'b');
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+        bool more;
+    };
+    const Case cases[] = {
+        {"CR LF", "a\r\nb\r\n", {"a", "b"}, false},
+        {"LF alone", "a\nb\n", {"a", "b"}, false},
+        {"no line end at the end", "a\r\nb", {"a", "b"}, false},
+        {"a CR inside a line stays", "a\rb\r\n\r", {"a\rb", "\r"}, false},
+        {"empty lines count", "\r\n\r\nc\r\n", {"", "", "c"}, false},
+        {"more than wanted", "a\nb\nc\nd\n", {"a", "b", "c"}, true},
+        {"the last wanted line ends a block", block + "\r\nb\nc\n", {block, "b", "c"}, false},
+        {"and the file goes on", block + "\r\nb\nc\nd", {block, "b", "c"}, true},
+        {"a CR LF split by a block", std::string(coretext::kLeadingLinesBlock - 1, 'x') + "\r\nz\n", {}, false},
+        {"empty file", "", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tmp.file("lines.dat");
+        qpmtest::WriteBytes(path, c.text);
+        const coretext::LeadingLines read = coretext::ReadLeadingLines(path, 3, 8192);
+        std::vector<std::string> lines;
+        for (const auto& line : read.lines) lines.push_back(line.text);
+        // The whole-file reader is the measure, where no line is cut off.
+        const std::vector<std::string> whole = coretext::ReadTextLines(path);
+        EXPECT_EQ(lines,
+                  std::vector<std::string>(whole.begin(), whole.begin() + std::min<std::size_t>(3, whole.size())));
+        if (!c.lines.empty()) {
+            EXPECT_EQ(lines, c.lines);
+        }
+        EXPECT_EQ(read.more, c.more);
+    }
+    // A line longer than allowed is measured, not kept.
+    qpmtest::WriteBytes(tmp.file("lines.dat"), "short\r\n" + std::string(10000, 'x') + "\r\nafter\r\n");
+    const coretext::LeadingLines read = coretext::ReadLeadingLines(tmp.file("lines.dat"), 3, 100);
+    ASSERT_EQ(read.lines.size(), 3u);
+    EXPECT_EQ(read.lines[1].text, "");
+    EXPECT_EQ(read.lines[1].length, 10000u);
+    EXPECT_EQ(read.lines[2].text, "after");
+    EXPECT_THROW(coretext::ReadLeadingLines(tmp.file("none.dat"), 3, 100), vb::VbError);
 }
 
 TEST_F(modMainConfig, SavedOptionsAreTheOwnersAlone) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CoreTestSupport.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "TreeTestSupport.h"
 #include "app/core/clsDataFilesManager.h"
@@ -11,7 +12,9 @@
 #include "app/core/modMain.h"
 #include "app/core/modMainSession.h"
 #include "app/core/modMainUsers.h"
+#include "app/trace/Trace.h"
 #include "platform/FileIO.h"
+#include "platform/VbError.h"
 
 namespace {
 
@@ -42,6 +45,34 @@ protected:
 
     treetest::FakeView view;
 };
+
+TEST_F(Session, TheKeyTheFileTestAndTheReleaseOpenTheirTraceFrames) {
+    // A failure inside each leaves its frame on the report's stack: here the
+    // library's classes cannot be created.
+    const std::string otherHash = Md5("a hash no key is held for");
+    {
+        qpmtest::ScopedEnv noLibrary("QUELLON_REGISTRY_ROOT", file("no registry"));
+        modMain::CurUsPasw = otherHash;
+        EXPECT_EQ(coretest::ErrorOf([] { (void)modMain::CurUsKey(); }), vb::errCantCreateObject);
+        EXPECT_EQ(coretest::StackNames(), (std::vector<std::string>{"modMain.CurUsKey", "modMain.GetTruePasw"}));
+        trace::ResetStack();
+        EXPECT_EQ(coretest::ErrorOf([&] { modMain::TestUsKey(File(), trace::Secret("key")); }),
+                  vb::errCantCreateObject);
+        EXPECT_EQ(coretest::StackNames(), std::vector<std::string>{"modMain.TestUsKey"});
+        trace::ResetStack();
+    }
+    // The release is seen from inside the database object as it goes.
+    std::vector<std::string> atRelease;
+    modMain::CurUsDB = std::shared_ptr<clsDatabase>(new clsDatabase, [&](clsDatabase* db) {
+        atRelease = coretest::StackNames();
+        delete db;
+    });
+    modMain::ReleaseDatabases();
+    EXPECT_EQ(atRelease, std::vector<std::string>{"modMain.ReleaseDatabases"});
+    EXPECT_EQ(trace::FStack.UBound(), 0);
+    modMain::MDFM = std::make_shared<clsDataFilesManager>();
+    modMain::CurUsDB = std::make_shared<clsDatabase>();
+}
 
 TEST_F(Session, TheLoginHoldsTheKeyOfItsHashAndTheEnteredHashIsUsedOnce) {
     EXPECT_EQ(modMain::CurUsKey(), modMain::GetTruePasw(Md5("password1")));

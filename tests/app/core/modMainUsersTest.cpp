@@ -19,9 +19,12 @@
 #include "app/core/clsDataFilesManager.h"
 #include "app/core/clsDatabase.h"
 #include "app/core/modMain.h"
+#include "app/core/modMainBackup.h"
+#include "app/core/modMainUserFiles.h"
 #include "app/core/modMainUsers.h"
 #include "platform/FileIO.h"
 #include "platform/SystemFolder.h"
+#include "platform/VbStrings.h"
 #include "platform/com/Creation.h"
 
 namespace {
@@ -131,26 +134,32 @@ TEST_F(Users, AddUserRefusesUnsafeNamesAndNeverReplacesAFile) {
 
 TEST_F(Users, TheMarkLineDecidesThePasswordTestWithoutATemporaryFile) {
     const std::string key = modMain::GetTruePasw(kSampleMd5).str();
+    // The test answers 1 or 2 and nothing else; whether any password could
+    // open the file at all is a question of its own.
     struct Case {
         std::string plain;
         std::int32_t result;
+        bool canBeUserFile;
     };
     const Case cases[] = {
-        {"", modMain::kPaswNoUserFile},                 // empty: no password opens it
-        {"dzorvaLiL.ENC", modMain::kPaswNoUserFile},    // too short for the mark line
-        {"dzorvaLiL.ENC\r", modMain::kPaswNoUserFile},  // no line end
-        {"dzorvaLiL.ENCX\r\n", 2},                      // another first line
-        {"dzorvaLiL.ENC\r\n", 1},                       // the mark line alone
-        {"dzorvaLiL.ENC\r\nanything else", 1},          // and what follows it
-        {"dzorvaLiL\r\nplain text file", 2},
+        {"", 2, false},                               // empty
+        {"dzorvaLiL.ENC", 2, false},                  // 13 bytes: too short for the mark line
+        {"dzorvaLiL.ENC\r", 2, false},                // 14 bytes: no line end
+        {"dzorvaLiL.ENCX\r\n", 2, true},              // another first line
+        {"dzorvaLiL.ENC\r\n", 1, true},               // the mark line alone
+        {"dzorvaLiL.ENC\r\nanything else", 1, true},  // and what follows it
+        {"dzorvaLiL\r\nplain text file", 2, true},
     };
     for (const Case& c : cases) {
         qpmtest::WriteBytes(UserFile("t"), Rc4(c.plain, key));
         EXPECT_EQ(modMain::TestUsPasw(UserFile("t"), kSampleMd5), c.result) << c.plain;
+        EXPECT_EQ(modMain::CanBeUserFile(UserFile("t")), c.canBeUserFile) << c.plain;
     }
     EXPECT_EQ(modMain::TestUsPasw(UserFile("missing"), kSampleMd5), 2);
+    EXPECT_FALSE(modMain::CanBeUserFile(UserFile("missing")));
     fs::create_directory(UserFile("folder"));
-    EXPECT_EQ(modMain::TestUsPasw(UserFile("folder"), kSampleMd5), modMain::kPaswNoUserFile);
+    EXPECT_EQ(modMain::TestUsPasw(UserFile("folder"), kSampleMd5), 2);
+    EXPECT_FALSE(modMain::CanBeUserFile(UserFile("folder")));
     EXPECT_EQ(PrivateFiles(), std::vector<std::string>{});
 }
 
@@ -428,6 +437,74 @@ TEST_F(Users, DeleteUserRemovesTheFileOrSaysItIsMissing) {
     EXPECT_EQ(modMain::DeleteUser("mia", path), 1);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(modMain::DeleteUser("mia", path), -2);
+}
+
+// The permission bits of a file as the system reports them.
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// A user file, its backups and its side copies hold the user's data: each
+// is the owner's alone, whatever the file it came from or replaced allowed.
+TEST_F(Users, EveryFileThatHoldsAUsersDataIsTheOwnersAlone) {
+    const std::string path = Add("rita", "password1");
+    LogInAndAddRecord("rita", "password1", "Bank");
+    const trace::Secret key = modMain::GetTruePasw(Md5("password1"));
+    modMain::ProgConfig(13) = "3";
+    struct Case {
+        const char* name;
+        bool link;  // the user file is a link to the file readable by others
+    };
+    for (const Case c : {Case{"a file readable by others", false}, Case{"a link to such a file", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.link) {
+            const std::string elsewhere = file("elsewhere.vdb");
+            fs::rename(path, elsewhere);
+            ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
+            ::chmod(elsewhere.c_str(), 0644);
+        } else {
+            ::chmod(path.c_str(), 0644);
+        }
+        ASSERT_EQ(modMain::SaveUsDB(modMain::CurUsDB, key), 2);
+        EXPECT_FALSE(fs::is_symlink(path));
+        EXPECT_EQ(ModeOf(path), 0600u);
+    }
+    // The copies of a user file readable by others (unused for two hours,
+    // so the backup copies it as it is on disk).
+    ::chmod(path.c_str(), 0644);
+    modMain::CurUsDB->DBLastAccess(vb::CLng(clock) - 7200);
+    modMain::DoAutobackup(modMain::CurUsDB);
+    EXPECT_EQ(ModeOf(path), 0644u);
+    const std::string backup = folder + "/Backup/" + modMain::BackupFileName("rita", 1);
+    ASSERT_TRUE(fs::exists(backup));
+    EXPECT_EQ(ModeOf(backup), 0600u);
+    const std::string side = modMain::MakeSideCopy(path);
+    ASSERT_FALSE(side.empty());
+    EXPECT_EQ(ModeOf(side), 0600u);
+}
+
+// A save killed midway leaves its enciphered staging file beside the user
+// file; the next login, of that user or another, takes it away.
+TEST_F(Users, TheLoginSweepsWhatASaveKilledMidwayLeftBesideTheUsersFiles) {
+    Add("otto", "password1");
+    Add("pia", "password1");
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child) + "-abcdef";
+    const std::string mine = std::to_string(::getpid()) + "-abcdef";
+    for (const std::string& name :
+         std::vector<std::string>{"otto.vdb.~save" + dead, "pia.vdb.~save" + dead, "pia.vdb.~save" + mine,
+                                  "pia.vdb.~saveX-abcdef", "notes.vdb.~save.txt"})
+        qpmtest::WriteBytes(folder + "/" + name, "enciphered, never complete");
+    ASSERT_FALSE(modMain::FullUserLoad("otto", Md5("password1")).has_value());
+    // What a running process (this one) may still be writing stays, as does
+    // every name that is no such staging file.
+    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"notes.vdb.~save.txt", "otto.vdb", "pia.vdb",
+                                                         "pia.vdb.~save" + mine, "pia.vdb.~saveX-abcdef"}));
 }
 
 TEST_F(Users, TheSweepRemovesOnlyTemporaryFilesOfEndedProcesses) {

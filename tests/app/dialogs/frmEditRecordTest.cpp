@@ -35,7 +35,7 @@ protected:
     static void SetField(const char* name, const std::string& value) {
         clsDatabase& db = *modMain::CurUsDB;
         std::int32_t start = 0;
-        db.SetTblFldValNm(1, db.GetRecNumFromVal(1, 1, "2", start), name, value);
+        ASSERT_EQ(db.SetTblFldValNm(1, db.GetRecNumFromVal(1, 1, "2", start), name, value), 0) << name;
     }
 
     // The colour dialog answers `answer`; the colours it started with are
@@ -284,6 +284,25 @@ TEST_F(EditRecordDialog, ARowGoneOrADatabaseSwitchedBeforeSaveIsNotWrittenTo) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].prompt.find("Nothing was changed"), std::string::npos) << boxes[0].prompt;
     EXPECT_EQ(RowOf("4")[3], "Bob's");
+    EXPECT_TRUE(tree.updates.empty());
+}
+
+TEST_F(EditRecordDialog, ATableThatLostAColumnIsToldAndTheRowIsLeftWhole) {
+    const Row before = RowOf("2");
+    Edit("2key", [&](frmEditRecord& d) {
+        d.txtTitle->setText("Changed");
+        d.txtDesc->setPlainText("a note");
+        // Meanwhile the database became one whose record table names the
+        // description column otherwise.
+        vedb::DataBase renamed = modMain::CurUsDB->DB();
+        renamed.Tables[0].Caption.fields[6].Name = "Notes";
+        modMain::CurUsDB->DB(renamed);
+        d.cmdSaveChanges->click();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].prompt.find("Nothing was changed"), std::string::npos) << boxes[0].prompt;
+        d.cmdCancel->click();
+    });
+    EXPECT_EQ(RowOf("2"), before);
     EXPECT_TRUE(tree.updates.empty());
 }
 

@@ -326,24 +326,32 @@ TEST_F(OptionsDialog, ALongDatabasesPathShowsItsStart) {
     });
 }
 
-TEST_F(OptionsDialog, AnOptionsFileThatCannotBeWrittenIsReported) {
+// The message says the changes apply until the program ends: so they do. The
+// dialog closes with them in memory (Cancel, the only other way out, would
+// throw them away), the file stays as it was, and a later save writes them.
+TEST_F(OptionsDialog, AnOptionsFileThatCannotBeWrittenIsReportedAndTheChangesStayInMemory) {
     qpmtest::WriteBytes(modMain::ProgCfgPath, "old\r\n");
     SetOption(7, "0");
+    SetOption(12, "0");
     Options([&](frmOptions& d) {
         d.chkLoadLUser->click();
-        {
-            plat::ScopedWriteFaults faults({.refuseRename = true});
-            d.cmdOk->click();
-        }
-        EXPECT_TRUE(d.IsLoaded());
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_NE(boxes[0].prompt.find("could not be saved"), std::string::npos) << boxes[0].prompt;
-        EXPECT_EQ(qpmtest::ReadBytes(modMain::ProgCfgPath), "old\r\n");
+        d.chkTrayMode->click();
+        plat::ScopedWriteFaults faults({.refuseRename = true});
         d.cmdOk->click();
         EXPECT_FALSE(d.IsLoaded());
     });
-    EXPECT_EQ(FileLines()[6], "1");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].prompt.find("could not be saved"), std::string::npos) << boxes[0].prompt;
+    EXPECT_NE(boxes[0].prompt.find("The changes apply until the program ends."), std::string::npos) << boxes[0].prompt;
+    EXPECT_EQ(qpmtest::ReadBytes(modMain::ProgCfgPath), "old\r\n");
+    EXPECT_EQ(modMain::ProgConfig(7), "1");
+    EXPECT_EQ(modMain::ProgConfig(12), "1");
+    EXPECT_EQ(tray.actions, std::vector<std::int32_t>{1});
     EXPECT_TRUE(shown.empty());
+
+    ASSERT_TRUE(modMain::SaveConfig(modMain::ProgCfgPath));
+    EXPECT_EQ(FileLines()[6], "1");
+    EXPECT_EQ(FileLines()[11], "1");
 }
 
 TEST_F(OptionsDialog, OptionSixKeepsItOnTop) {

@@ -125,6 +125,27 @@ TEST_F(PasswordDialog, TheDemoHintShowsForTheDemoUserOnly) {
     }
 }
 
+// Showing or hiding the hint is a procedure of the dialog with its frame.
+TEST_F(PasswordDialog, TheDemoHintStepOpensItsTraceFrame) {
+    struct Watch : QObject {
+        std::vector<std::vector<std::string>> stacks;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::HideToParent || e->type() == QEvent::ShowToParent)
+                stacks.push_back(coretest::StackNames());
+            return false;
+        }
+    } watch;
+    frmPassword dialog;
+    dialog.lblUserName->setText("alice");
+    dialog.lblSamplePassword->installEventFilter(&watch);
+    RunModal(dialog, [&] { dialog.cmdCancel->click(); });
+    ASSERT_FALSE(watch.stacks.empty());
+    for (const auto& stack : watch.stacks) {
+        ASSERT_FALSE(stack.empty());
+        EXPECT_EQ(stack.back(), "frmPassword.ShowDemoHint");
+    }
+}
+
 TEST_F(PasswordDialog, AWrongPasswordKeepsTheDialogOpenAndARightOneHandsBackItsHash) {
     Ask("alice", [&](frmPassword& d) {
         Type(d, "wrongpass");
@@ -252,8 +273,9 @@ TEST_F(PasswordDialog, AMissingUserFileIsLookedUpAfreshAtEachTry) {
 
 TEST_F(PasswordDialog, AFileNoPasswordCanOpenIsToldAsDamagedNotAsAWrongPassword) {
     qpmtest::WriteBytes(modMain::UserFilePath("empty"), "");
+    qpmtest::WriteBytes(modMain::UserFilePath("short"), "14 bytes, cut!");
     std::filesystem::create_directory(modMain::UserFilePath("folder"));
-    for (const char* user : {"empty", "folder"}) {
+    for (const char* user : {"empty", "short", "folder"}) {
         boxes.clear();
         Ask(user, [&](frmPassword& d) {
             Type(d, kRight);

@@ -210,6 +210,10 @@ TEST_F(RestoreDialog, RestoreReplacesTheUsersFileAndLogsTheUserInAgain) {
     const std::string backupBytes = Bytes(backups + "alice_2.vdb.BACKUP");
     AddRecord("after the backup");
     SaveCurrent();
+    // A copy and a user file readable by others (put there by hand, say):
+    // the restored file is the owner's alone.
+    ::chmod((backups + "alice_2.vdb.BACKUP").c_str(), 0644);
+    ::chmod(modMain::UserFilePath("alice").c_str(), 0644);
 
     Manage([&](frmRestore& d) {
         Select(d, "alice_2.vdb.BACKUP");
@@ -223,6 +227,9 @@ TEST_F(RestoreDialog, RestoreReplacesTheUsersFileAndLogsTheUserInAgain) {
         d.cmdBack->click();
     });
     EXPECT_EQ(Bytes(modMain::UserFilePath("alice")), backupBytes);
+    struct stat st {};
+    ASSERT_EQ(::stat(modMain::UserFilePath("alice").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(modMain::CurUser, "alice");
     EXPECT_EQ(modMain::CurUsPasw.str(), Md5Hex("alicepass1"));
     EXPECT_TRUE(modMain::FrmPaswEnetered.empty());

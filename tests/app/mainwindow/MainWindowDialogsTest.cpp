@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "MainWindowFixture.h"
+#include "ScopedTmpfs.h"
 #include "TempDir.h"
 #include "app/core/modMain.h"
 #include "app/core/modMainRemovable.h"
@@ -25,8 +26,10 @@
 #include "app/dialogs/frmPassword.h"
 #include "app/dialogs/frmSelectUser.h"
 #include "app/mainwindow/RecordTree.h"
+#include "platform/FileIO.h"
 #include "platform/qt/AnsiText.h"
 #include "platform/qt/Choosers.h"
+#include "platform/qt/Desktop.h"
 
 namespace guitest {
 namespace {
@@ -49,8 +52,7 @@ protected:
     // Runs `command`; once the dialog it opens is up, `script` gets it. The
     // dialog is unloaded afterwards if the script left it open. Returns the
     // dialog's name, or "" when no dialog opened.
-    static std::string Opened(const std::function<void()>& command,
-                              const std::function<void(VbDialog&)>& script = {}) {
+    static std::string Opened(const std::function<void()>& command, const std::function<void(VbDialog&)>& script = {}) {
         std::string name;
         // Polls from inside the dialog's modal loop; it lives as long as the
         // command runs.
@@ -119,11 +121,10 @@ TEST_F(MainWindowDialogsTest, ChangePasswordAsksFirstAndNamesTheUser) {
     EXPECT_EQ(Opened([&] { w->mnuFileChangeUsPasw->trigger(); }), "");
     Answer(6);
     std::string shownUser;
-    EXPECT_EQ(Opened([&] { w->mnuFileChangeUsPasw->trigger(); },
-                     [&](VbDialog& d) {
-                         shownUser = static_cast<frmChangeUsPasw&>(d).lblUserName->text().toStdString();
-                     }),
-              "frmChangeUsPasw");
+    EXPECT_EQ(
+        Opened([&] { w->mnuFileChangeUsPasw->trigger(); },
+               [&](VbDialog& d) { shownUser = static_cast<frmChangeUsPasw&>(d).lblUserName->text().toStdString(); }),
+        "frmChangeUsPasw");
     EXPECT_EQ(shownUser, kUser);
 }
 
@@ -217,6 +218,50 @@ TEST_F(MainWindowDialogsTest, InstallToARemovableDeviceCopiesAndTellsOnlyWhenDon
     EXPECT_EQ(boxes[0].prompt, "T132");
     EXPECT_TRUE(fs::exists(usb + "/DataBases/" + std::string(kUser) + ".vdb"));
     EXPECT_TRUE(fs::exists(usb + "/config.dat"));
+}
+
+// A drive that fills midway, through the write-fault seam and as a real
+// small file system: the user is told, the program goes on with its unsaved
+// changes (no error window, no end), and the drive keeps nothing of the
+// copy, so nothing there can be taken for a working installation.
+TEST_F(MainWindowDialogsTest, InstallToAFullDeviceTellsTheUserAndTheProgramGoesOn) {
+    qpmtest::WriteBytes(appDir() + "/" + modMain::ProgramFileBaseName, "program");
+    qpmtest::WriteBytes(appDir() + "/start.dat", "defaults\r\n");
+    // More data than the small drive holds.
+    qpmtest::WriteBytes(databases + "/notes.bin", std::string(64 * 1024, 'n'));
+    SetRowField(9, "Title", "Changed, not saved yet");
+    const std::string options = qpmtest::ReadBytes(modMain::ProgCfgPath);
+    for (const bool realDrive : {false, true}) {
+        SCOPED_TRACE(realDrive ? "a real full drive" : "the write-fault seam");
+        const std::string usb = appDir() + (realDrive ? "/../small-drive" : "/../usb");
+        std::unique_ptr<qpmtest::ScopedTmpfs> drive;
+        if (realDrive) {
+            drive = std::make_unique<qpmtest::ScopedTmpfs>(usb, 16 * 1024);
+            if (!drive->mounted()) {
+                std::printf("no tmpfs can be mounted here (%s): the real drive is not tried\n", drive->error().c_str());
+                continue;
+            }
+        } else {
+            fs::create_directories(usb);
+        }
+        qtplat::SetFolderChooserForTests([&](const qtplat::FolderRequest&) { return std::optional<std::string>(usb); });
+        boxes.clear();
+        {
+            std::optional<plat::ScopedWriteFaults> faults;
+            if (!realDrive) faults.emplace(plat::WriteFaults{30, false});
+            w->mnuToolsFlash_Click();
+        }
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(ended, 0);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].prompt.find("could not be copied to the removable device"), std::string::npos)
+            << boxes[0].prompt;
+        EXPECT_EQ(boxes[0].style, qtplat::vbExclamation);
+        EXPECT_TRUE(fs::is_empty(usb)) << "the failed copy left part of an installation on the drive";
+        EXPECT_EQ(modMain::CurUser, kUser);
+        EXPECT_EQ(RowField(9, "Title"), "Changed, not saved yet");
+        EXPECT_EQ(qpmtest::ReadBytes(modMain::ProgCfgPath), options);
+    }
 }
 
 }  // namespace

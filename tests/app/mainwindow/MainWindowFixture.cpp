@@ -177,7 +177,7 @@ void MainWindowTest::SetRowField(std::int32_t indNum, const std::string& field, 
     std::int32_t start = 0;
     const std::int32_t row = db.GetRecNumFromVal(tbl, db.FindField(tbl, "IndNum"), std::to_string(indNum), start);
     ASSERT_GT(row, 0);
-    db.SetTblFldValNm(tbl, row, field, trace::Secret(value));
+    ASSERT_EQ(db.SetTblFldValNm(tbl, row, field, trace::Secret(value)), 0) << field;
 }
 
 std::optional<std::string> MainWindowTest::OnDisk(std::int32_t indNum, const std::string& field) {

@@ -8,6 +8,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QWindow>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -208,6 +209,33 @@ TEST_F(MainWindowTest, StartWhoseDatabaseDoesNotLoadTellsTheUser) {
     EXPECT_NE(boxes[0].prompt.find("could not be loaded"), std::string::npos) << boxes[0].prompt;
     EXPECT_EQ(boxes[0].style, qtplat::vbCritical);
     EXPECT_EQ(w->trvDatabase->Find("0key"), nullptr);
+}
+
+// The steps that tell the user of a failed login or save are procedures of
+// their own, each with its frame: a report names them.
+TEST_F(MainWindowTest, TheLoginAndSaveMessagesOpenTheirTraceFrames) {
+    std::vector<std::vector<std::string>> stacks;
+    qtplat::SetMsgBoxForTests([&](const std::string&, int, const std::string&) {
+        stacks.push_back(coretest::StackNames());
+        return qtplat::vbOK;
+    });
+    const auto innermost = [&](std::size_t box, std::size_t n) {
+        const std::vector<std::string>& s = stacks.at(box);
+        return std::vector<std::string>(s.end() - static_cast<std::ptrdiff_t>(std::min(n, s.size())), s.end());
+    };
+    // A password the file does not open: the login at start fails.
+    modMain::ProgConfig(4) = kUser;
+    modMain::ProgConfig(7) = "1";
+    Start("not the password");
+    ASSERT_EQ(stacks.size(), 1u);
+    EXPECT_EQ(innermost(0, 3), (std::vector<std::string>{"frmMain.Form_Load", "frmMain.LogInWithEnteredPassword",
+                                                         "modMasterPasw.TellNotLoaded"}));
+    // A save that is refused.
+    ASSERT_FALSE(modMain::FullUserLoad(kUser, Md5Text(kPassword)).has_value());
+    modMain::CurUsDB->Name("no/name");
+    w->mnuFileSaveDB_Click();
+    ASSERT_EQ(stacks.size(), 2u);
+    EXPECT_EQ(innermost(1, 2), (std::vector<std::string>{"frmMain.mnuFileSaveDB_Click", "frmMain.TellIfNotSaved"}));
 }
 
 // The layout follows the options: the design values place the tree at 600
