@@ -129,7 +129,7 @@ void KeepUserDigest(const std::string& userFile, const UserFileSeen& seen) {
     const std::string fileName = note.substr(note.find_last_of('/') + 1);
     RemoveOrphans(FolderOf(note), fileName + ".~note");
     try {
-        plat::AtomicFile out(note, 0600, TempTag());
+        plat::AtomicFile out(note, 0600, TempTag(), plat::ModeRule::Exactly);
         out.Write(NoteText(seen));
         out.Commit(true);
     } catch (const vb::VbError& e) {
