@@ -78,17 +78,7 @@ login
 step "add a record with a long title to the folder Internet"
 click_row 3
 keys Insert
-dialog=$(wait_window '^Add Record$')
-focus "$dialog"
-keys ctrl+a
-paste_text "$TITLE"
-keys Tab
-paste_text "shopper"
-keys Tab
-paste_text "Long-Title-7731"
-keys Tab Tab
-paste_text "A title wider than the tree"
-keys Tab
+fill_add_record "$TITLE" shopper Long-Title-7731 "A title wider than the tree"
 keys Return
 wait_for 10 window_absent '^Add Record$' || fail "the add record dialog is still open after Enter on its Ok"
 
