@@ -160,6 +160,18 @@ TEST_F(TreeWidthTest, TheColumnFollowsThePane) {
     ASSERT_TRUE(Eventually([&] { return ColumnFits(row) && Bar()->maximum() > 0; }));
 }
 
+TEST_F(TreeWidthTest, ALargerFontWidensTheColumn) {
+    // A node the window adds itself takes the tree's font.
+    QTreeWidgetItem* added = tree.AddNode("3key", RecordTree::tvwChild, "6key", kLongTitle + " again", "");
+    ASSERT_TRUE(Eventually([&] { return ColumnFits(RowWidth(tree, added)) && DrawnWhole(tree, added); }));
+    const int before = RowWidth(tree, added);
+    QFont larger = tree.font();
+    larger.setPointSize(larger.pointSize() * 2);
+    tree.setFont(larger);
+    ASSERT_TRUE(Eventually([&] { return RowWidth(tree, added) > before && ColumnFits(RowWidth(tree, added)); }));
+    EXPECT_TRUE(DrawnWhole(tree, added));
+}
+
 TEST_F(TreeWidthTest, ASelectionKeepsASidewaysScrollThatShowsItsRow) {
     ASSERT_TRUE(Eventually([&] { return Bar()->maximum() > 0; }));
     Bar()->setValue(Bar()->maximum());
