@@ -1,5 +1,6 @@
 #include "app/mainwindow/RecordTree.h"
 
+#include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -47,6 +48,10 @@ constexpr long kErrNoSuchElement = 35601;
 // set reads back as it was set.
 class RecordTreeItem final : public QTreeWidgetItem {
 public:
+    static constexpr int kType = QTreeWidgetItem::UserType + 1;
+
+    RecordTreeItem() : QTreeWidgetItem(kType) {}
+
     QVariant data(int column, int role) const override {
         if (column == 0 && (Held() & Bit(role))) {
             const RecordTreeLook* look = look_.get();
@@ -74,8 +79,9 @@ public:
 
     void setData(int column, int role, const QVariant& value) override {
         const std::uint8_t bit = column == 0 ? Bit(role) : 0;
+        if (bit && (Held() & bit) && value.metaType() == OwnType(role) && data(column, role) == value) return;
+        if (column == 0 && SizesRow(role)) width_ = -1;
         if (!bit) return QTreeWidgetItem::setData(column, role, value);
-        if ((Held() & bit) && value.metaType() == OwnType(role) && data(column, role) == value) return;
         if (!Keep(role, value)) {
             Drop(bit);
             return QTreeWidgetItem::setData(column, role, value);
@@ -95,6 +101,9 @@ public:
     }
     // Sets every part of the look of a node not yet in the tree at once.
     void SetLook(RecordTreeLookRef look) { look_ = std::move(look); }
+    // The width the tree measured the node's picture and text at, or -1.
+    int Width() const { return width_; }
+    void SetWidth(int width) { width_ = width; }
 
 private:
     // The roles' bits: those of the look as the look has them, then the
@@ -135,6 +144,11 @@ private:
         }
     }
     std::uint8_t Held() const { return held_ | look_.Held(); }
+    // The roles whose value changes the width of the node's row.
+    static bool SizesRow(int role) {
+        return role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::DecorationRole || role == Qt::FontRole ||
+               role == Qt::SizeHintRole;
+    }
     RecordTreeLook CurrentLook() const {
         const RecordTreeLook* look = look_.get();
         return look ? *look : RecordTreeLook{};
@@ -196,7 +210,8 @@ private:
 
     RecordTreeStrings strings_;
     RecordTreeLookRef look_;
-    std::uint8_t held_ = 0;  // the node's own roles held here, by Bit
+    std::uint8_t held_ = 0;    // the node's own roles held here, by Bit
+    std::int32_t width_ = -1;  // fits the padding after held_: a node is no larger
 };
 
 }  // namespace
@@ -244,6 +259,24 @@ RecordTree::RecordTree(QWidget* parent) : QTreeWidget(parent) {
     viewport()->setAcceptDrops(true);
     setDragEnabled(false);
     setDropIndicatorShown(false);
+    // The column is sized by the rows it shows (RecordTreeWidth.cpp), not
+    // stretched to the pane, so that a wide row gets a scroll bar.
+    header()->setStretchLastSection(false);
+    const auto changed = [this] { WidthsChanged(); };
+    connect(model(), &QAbstractItemModel::rowsInserted, this, changed);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(model(), &QAbstractItemModel::rowsMoved, this, changed);
+    connect(model(), &QAbstractItemModel::dataChanged, this, changed);
+    connect(model(), &QAbstractItemModel::layoutChanged, this, changed);
+    connect(model(), &QAbstractItemModel::modelReset, this, changed);
+    connect(this, &QTreeView::expanded, this, changed);
+    connect(this, &QTreeView::collapsed, this, changed);
+}
+
+RecordTree::~RecordTree() {
+    // The model outlives this part of the tree: it is destroyed with the
+    // widget's children, and tells of its reset on the way.
+    disconnect(model(), nullptr, this, nullptr);
 }
 
 void RecordTree::SetImageList(const ImageList* images) {
@@ -461,6 +494,14 @@ QTreeWidgetItem* RecordTree::Find(const std::string& key) const { return byKey_.
 std::string_view RecordTree::IndexKey(const QTreeWidgetItem* node) {
     // Only NewNode's nodes enter the index, each with its key.
     return static_cast<const RecordTreeItem*>(node)->OwnKey();
+}
+
+int RecordTree::MeasuredWidth(const QTreeWidgetItem* node) {
+    return node->type() == RecordTreeItem::kType ? static_cast<const RecordTreeItem*>(node)->Width() : -1;
+}
+
+void RecordTree::KeepMeasuredWidth(QTreeWidgetItem* node, int width) {
+    if (node->type() == RecordTreeItem::kType) static_cast<RecordTreeItem*>(node)->SetWidth(width);
 }
 
 std::string RecordTree::Key(const QTreeWidgetItem* node) {

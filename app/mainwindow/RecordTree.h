@@ -5,6 +5,11 @@
 // found by key, drop-highlighted apart from the selection, hit-tested in
 // twips, and renamed through a label edit that the owner may refuse.
 //
+// The tree's one column is as wide as the widest row it shows, so a title
+// wider than the pane scrolls into view sideways instead of being cut. Rows
+// are measured once each, when they first come on screen: a fill of 100,000
+// nodes measures none beyond the pane's worth.
+//
 // The control reports mouse, key, label-edit and drag events through
 // callbacks with the arguments the window's handlers take (buttons 1/2, shift
 // bits, twips, key codes, drop effects); it starts no command of its own.
@@ -30,6 +35,7 @@ public:
     enum Relationship { tvwFirst = 0, tvwLast = 1, tvwNext = 2, tvwPrevious = 3, tvwChild = 4 };
 
     explicit RecordTree(QWidget* parent = nullptr);
+    ~RecordTree() override;
 
     // The pictures the nodes' image keys name; an unknown key shows none.
     void SetImageList(const ImageList* images);
@@ -89,6 +95,9 @@ public:
     void SetDropHighlight(QTreeWidgetItem* node);
     // The node at (x, y) twips of the tree's client area, or nullptr.
     QTreeWidgetItem* HitTest(float x, float y) const;
+    // Scrolls a node into view as scrollTo below does: QTreeWidget's own
+    // goes to the view's scrollTo directly, past this tree's.
+    void scrollToItem(const QTreeWidgetItem* node, ScrollHint hint = EnsureVisible);
     // Starts the label edit of a node.
     void StartLabelEdit(QTreeWidgetItem* node);
     // Where the pointer was at the last mouse event, in twips.
@@ -138,6 +147,14 @@ protected:
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dragLeaveEvent(QDragLeaveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+    // The column's width: the rows on screen are measured before they are
+    // drawn, and the column follows the pane's width.
+    void paintEvent(QPaintEvent* e) override;
+    void updateGeometries() override;
+    void changeEvent(QEvent* e) override;
+    // Scrolls a row into view without leaving a sideways scroll that still
+    // shows part of it.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 private:
     friend class RecordTreeDelegate;
@@ -186,6 +203,24 @@ private:
     // the event's point and accepts or refuses a drop there.
     void DragOverAt(QDragMoveEvent* e, int state);
 
+    // The width a node's picture and text take, as its delegate sizes them,
+    // kept in the node once measured; -1 while not measured (a change of
+    // its text, picture or font forgets it).
+    static int MeasuredWidth(const QTreeWidgetItem* node);
+    static void KeepMeasuredWidth(QTreeWidgetItem* node, int width);
+    int MeasureNode(QTreeWidgetItem* node);
+    // Where a node's picture starts in the column: its indentation.
+    int Indent(const QTreeWidgetItem* node) const;
+    // The shown rows changed (added, removed, opened, closed, renamed): the
+    // widest is found again before the next drawing.
+    void WidthsChanged();
+    // The widest measured row among those shown (every parent open).
+    int WidestShownRow() const;
+    // Measures the rows on screen not yet measured, then sizes the column.
+    void FitColumnToRows();
+    // The column as wide as the widest row, and at least as the pane.
+    void FitColumn();
+
     const ImageList* images_ = nullptr;
     RecordTreeIndex byKey_{&RecordTree::IndexKey};
     QTreeWidgetItem* lastParent_ = nullptr;  // the node of lastParentKey_, or none
@@ -202,4 +237,6 @@ private:
     bool dragging_ = false;  // OLEDrag's drag is running
     float pointerX_ = 0;
     float pointerY_ = 0;
+    int widestRow_ = 0;           // the widest measured shown row, indentation included
+    bool widthsChanged_ = false;  // widestRow_ is to be found again
 };

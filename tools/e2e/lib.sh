@@ -292,6 +292,27 @@ exit_program() {
     wait_program_end 20
 }
 
+# Fills the add record dialog once it is up: the title, login, password and
+# description (pasted, so any letter of the code page goes in), leaving the
+# focus on its Ok.
+fill_add_record() {
+    local dialog
+    dialog=$(wait_window '^Add Record$')
+    focus "$dialog"
+    # The title box starts with the new record's default title, selected or not.
+    keys ctrl+a
+    paste_text "$1"
+    keys Tab
+    paste_text "$2"
+    keys Tab
+    paste_text "$3"
+    # Past the generator's button to the description, then on to Ok, the
+    # first of the two buttons below.
+    keys Tab Tab
+    paste_text "$4"
+    keys Tab
+}
+
 # ---- the main window's tree ----
 
 # The client window's size and position on the screen: W H X Y.

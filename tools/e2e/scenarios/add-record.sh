@@ -15,20 +15,7 @@ login
 step "add a record to the folder Internet (Insert on the folder)"
 click_row 3
 keys Insert
-dialog=$(wait_window '^Add Record$')
-focus "$dialog"
-# The title box starts with the new record's default title, selected or not.
-keys ctrl+a
-paste_text "$TITLE"
-keys Tab
-paste_text "$LOGIN"
-keys Tab
-paste_text "$PASSWORD"
-# Past the generator's button to the description, then on to Ok, the first
-# of the two buttons below.
-keys Tab Tab
-paste_text "$DESCRIPTION"
-keys Tab
+fill_add_record "$TITLE" "$LOGIN" "$PASSWORD" "$DESCRIPTION"
 shot dialog-filled
 keys Return
 wait_for 10 window_absent '^Add Record$' || fail "the add record dialog is still open after Enter on its Ok"
