@@ -7,6 +7,8 @@
 // 100,000-record user. A fixed, generous threshold keeps that memory for the
 // next use; large single buffers (whole file texts) are still mapped apart
 // and returned on release, so no copy of a whole file lingers in the heap.
+// What the heap keeps holds no secret either: every block is wiped as it is
+// freed (FreedMemoryWipe.cpp).
 #include <malloc.h>
 
 namespace heappolicy {

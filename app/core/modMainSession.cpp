@@ -45,6 +45,20 @@ void ForgetKey() {
     h.held = false;
 }
 
+// What a locked or logged-out program no longer needs and must not keep: the
+// hash and its key, a hash the password dialog left, the generator's last
+// password and the last search text (either may be a record's value), and
+// what the frames of the session's work left on the stack below this one.
+void DropSessionSecrets() {
+    TRACE_MOD(modMain, "DropSessionSecrets");
+    CurUsPasw.clear();
+    ForgetKey();
+    FrmPaswEnetered.clear();
+    LastGenPasw.clear();
+    LastFindText.clear();
+    trace::WipeStackBelow();
+}
+
 // The password dialog's hash, which is used once and not left in its result.
 trace::Secret TakeEnteredHash() {
     trace::Secret hash = std::move(FrmPaswEnetered);
@@ -134,6 +148,9 @@ void CloseCurUsDB() {
     TRACE_MOD(modMain, "CloseCurUsDB");
     MDFM->DeleteDBFromCol(CurUsDB->Path());
     CurUsDB = std::make_shared<clsDatabase>();
+    // The password brings the user back through a new login, which derives
+    // its own key: a locked program holds no secret.
+    DropSessionSecrets();
 }
 
 void ResumeWithEnteredHash() {
@@ -154,8 +171,7 @@ void UnloadUser() {
     TRACE_MOD(modMain, "UnloadUser");
     CurUsDB = std::make_shared<clsDatabase>();
     ForgetPartialLoad();
-    CurUsPasw.clear();
-    ForgetKey();
+    DropSessionSecrets();
     CurUsDBPath.clear();
     CurUser.clear();
     CoreView& view = MainView();

@@ -40,8 +40,10 @@ const trace::Secret& CurUsKey();
 // on any other result the file, the hash and the key stay as they were.
 [[nodiscard]] std::int32_t ChangeCurUsPasw(const trace::Secret& NewPasw);
 // The inactivity lock: the database is dropped from memory and from the
-// registry of open files. The user, its file, hash and key stay, so the
-// password brings the user back.
+// registry of open files, and the hash, the key and every other secret the
+// session left (the generator's last password, the last search text, the
+// stack below) are wiped. The user and its file stay, so the password brings
+// the user back.
 void CloseCurUsDB();
 // The database kept open through a lock is the user's again: the password
 // dialog's hash, taken out of its result, becomes the session's.
@@ -50,8 +52,8 @@ void ResumeWithEnteredHash();
 // so they are released (unsaved) before the program's static objects go; the
 // held key is wiped with them.
 void ReleaseDatabases();
-// Logs out: the database is dropped without saving, the hash and key are
-// wiped, and the main window's tree and value box are emptied.
+// Logs out: the database is dropped without saving, the secrets are wiped as
+// at the lock, and the main window's tree and value box are emptied.
 void UnloadUser();
 
 }  // namespace modMain

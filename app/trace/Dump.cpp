@@ -21,6 +21,13 @@ void Secret::Wipe() noexcept {
     value_.clear();
 }
 
+[[gnu::noinline]] void WipeStackBelow() noexcept {
+    // A frame this large, overwritten, covers the dead frames below the
+    // caller's.
+    char below[kWipedStackBytes];
+    ::explicit_bzero(below, sizeof below);
+}
+
 namespace detail {
 
 std::string Pad(long indent) { return std::string(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' '); }

@@ -5,8 +5,10 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,7 +81,10 @@ bool g_configured = false;
 // Set in the report-only start: a fault there is reported on stderr and
 // never starts yet another process.
 volatile sig_atomic_t g_restartDisabled = 0;
-volatile sig_atomic_t g_inHandler = 0;
+// The thread that reports (its id), 0 while none does. Lock-free, so the
+// handler may use it.
+std::atomic<long> g_reporter{0};
+static_assert(std::atomic<long>::is_always_lock_free);
 std::uintptr_t g_stackTop = 0;
 std::uintptr_t g_stackLimit = 0;
 
@@ -88,6 +93,7 @@ char g_report[kReportMax];
 std::size_t g_reportLen = 0;
 
 constexpr std::size_t kEnvMax = 4096;
+constexpr const char* kOnAnotherThread = " on another thread";
 char* g_envp[kEnvMax + 2];
 char g_envAssign[kPathMax + 64];
 
@@ -111,13 +117,23 @@ void PutNumber(long v) {
     Put(buf + i);
 }
 
-// Writes the report of the fault into g_report, with the procedure and
-// parameters of the innermost stack entry. The variables cannot be dumped
-// safely here; the stack entries hold the parameter dumps made on entry.
-void BuildFaultReport(std::uint32_t code) {
+long ThreadId() { return static_cast<long>(::syscall(SYS_gettid)); }
+
+// The trace follows the program's main thread, the one whose id is the
+// process's: only a fault there may take the stack for its own.
+bool OnTracedThread() { return ThreadId() == static_cast<long>(::getpid()); }
+
+// Writes the report of a fault into g_report: on the traced thread with the
+// procedure and parameters of the innermost stack entry; on another thread
+// the stack is not its own (and the traced thread may be changing it), so the
+// report names no procedure and says where it came from. The variables
+// cannot be dumped safely here; the stack entries hold the parameter dumps
+// made on entry.
+void BuildFaultReport(long number, const char* description) {
     g_reportLen = 0;
+    const bool ownStack = OnTracedThread();
     const std::vector<std::string>& items = FStack.Items();
-    bool hasStack = FStack.Allocated() && FStack.Dimensions() == 1 && FStack.AllBounds()[0].upper > 0;
+    bool hasStack = ownStack && FStack.Allocated() && FStack.Dimensions() == 1 && FStack.AllBounds()[0].upper > 0;
     // The traced path's names for a fault outside every traced procedure.
     const char* obj = kProgramTitle;
     std::size_t objLen = std::strlen(kProgramTitle);
@@ -157,14 +173,8 @@ void BuildFaultReport(std::uint32_t code) {
             }
         }
     }
-    char unknown[32];
-    const char* name = KnownName(code);
-    if (!name) {
-        UnknownName(code, unknown);
-        name = unknown;
-    }
     Put("Error Number: ");
-    PutNumber(ExceptionErrorNumber(code));
+    PutNumber(number);
     Put("\r\nComponent Name: ");
     Put(kProgramTitle);
     Put("\r\nModule Name: ");
@@ -172,7 +182,8 @@ void BuildFaultReport(std::uint32_t code) {
     Put("\r\nBlock Name: ");
     Put(proc, procLen);
     Put("\r\nDescription: ");
-    Put(name);
+    Put(description);
+    if (!ownStack) Put(kOnAnotherThread);
     Put("\r\nLine Number: 0\r\n<Variables>\r\n<LocalVariables>\r\n{None}</LocalVariables>\r\n"
         "<ModuleVariables>\r\n{None}</ModuleVariables>\r\n<GlobalVariables>\r\n</GlobalVariables>\r\n"
         "</Variables>\r\n<Parameters>\r\n");
@@ -236,19 +247,28 @@ pid_t ForkForExec() {
 #endif
 }
 
-// Reports a fault with exception `code` and ends the process; allocates
-// nothing, so it runs in a signal handler. While a report is already shown
-// (or in the report-only start) the new report goes to stderr: a second
-// window would hide the first report behind one that blames the wrong
-// procedure.
-[[noreturn]] void ReportFaultAndExit(std::uint32_t code) {
-    if (g_inHandler) {
+// Makes this thread the one that reports. A fault on a thread that already
+// reports (the report itself failed) ends the process at once; another thread
+// that faults meanwhile waits for the reporter to end the process, so one
+// report is shown, not the one that lost the race.
+void EnterReporting() {
+    const long self = ThreadId();
+    long none = 0;
+    if (g_reporter.compare_exchange_strong(none, self)) return;
+    if (none == self) {
         const char msg[] = "QuellonPasswordMngr: a second fault while reporting a fault\n";
         WriteAll(2, msg, sizeof msg - 1);
         ::_exit(1);
     }
-    g_inHandler = 1;
-    BuildFaultReport(code);
+    for (;;) ::pause();
+}
+
+// The report in g_report reaches the user, and the process ends; allocates
+// nothing, so it runs in a signal handler. While a report is already shown
+// (or in the report-only start) the new report goes to stderr: a second
+// window would hide the first report behind one that blames the wrong
+// procedure.
+[[noreturn]] void DeliverReportAndExit() {
     if (Reporting() || g_restartDisabled || !g_configured) {
         WriteReportToStderrRaw();
         // The report on screen goes with the window; it follows the new one,
@@ -312,6 +332,19 @@ pid_t ForkForExec() {
     ::_exit(1);
 }
 
+// Reports a fault with exception `code` and ends the process.
+[[noreturn]] void ReportFaultAndExit(std::uint32_t code) {
+    EnterReporting();
+    char unknown[32];
+    const char* name = KnownName(code);
+    if (!name) {
+        UnknownName(code, unknown);
+        name = unknown;
+    }
+    BuildFaultReport(ExceptionErrorNumber(code), name);
+    DeliverReportAndExit();
+}
+
 void FaultHandler(int sig, siginfo_t* info, void*) {
     auto addr = reinterpret_cast<std::uintptr_t>(info ? info->si_addr : nullptr);
     bool guard = sig == SIGSEGV && g_stackLimit && addr < g_stackTop && addr + (1u << 20) >= g_stackLimit &&
@@ -319,21 +352,48 @@ void FaultHandler(int sig, siginfo_t* info, void*) {
     ReportFaultAndExit(SignalExceptionCode(sig, info ? info->si_code : 0, guard));
 }
 
+// std::terminate, on any thread: an exception that escaped every boundary, a
+// noexcept violation, a thread object destroyed while joinable. The process
+// cannot be trusted to run a window any more, so the report takes the fault
+// path to a clean report-only start. On the traced thread it is the traced
+// path's report (the error, the innermost frame's capture); on another thread
+// the fault report of that thread.
 [[noreturn]] void TerminateBackstop() {
-    // Terminate again while the first one is still being reported (the
-    // report itself failed): the fault path, which needs nothing that could
-    // have broken.
-    static volatile sig_atomic_t entered = 0;
+    // Terminate again while this thread still makes its report (making it
+    // failed): the fault report, which needs nothing that could have broken.
+    thread_local bool entered = false;
     if (entered) ReportFaultAndExit(kAbortExceptionCode);
-    entered = 1;
-    // An exception that escaped every boundary (or a noexcept violation):
-    // still the normal report, with that error.
-    if (std::current_exception()) Fail();
-    try {
-        throw vb::VbError(vb::errInvalidCall, "The program was terminated", kProgramTitle);
-    } catch (...) {
-        Fail();
+    entered = true;
+    long number = vb::errInvalidCall;
+    std::string description = "The program was terminated";
+    if (!OnTracedThread()) {
+        try {
+            DescribeCurrentError(number, description);
+        } catch (...) {
+        }
+        EnterReporting();
+        BuildFaultReport(number, description.c_str());
+        DeliverReportAndExit();
     }
+    // The terminate's own error unless an exception escaped.
+    std::string text;
+    try {
+        if (std::current_exception()) {
+            text = BuildFailureReport();
+        } else {
+            try {
+                throw vb::VbError(number, description, kProgramTitle);
+            } catch (...) {
+                text = BuildFailureReport();
+            }
+        }
+    } catch (...) {
+    }
+    if (text.empty()) ReportFaultAndExit(kAbortExceptionCode);
+    EnterReporting();
+    g_reportLen = 0;
+    Put(text.data(), text.size());
+    DeliverReportAndExit();
 }
 
 }  // namespace

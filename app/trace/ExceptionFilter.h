@@ -6,15 +6,17 @@
 // (code And &H8EF) Or 10000 with source "zeltExceptionFilter", which takes
 // the normal traced path to the report.
 //
-// A real processor fault (SIGSEGV, SIGFPE, SIGILL, SIGBUS) and an abort
-// (SIGABRT: a failed assertion, qFatal, a second terminate) are never turned
-// into a C++ throw: the signal handler, with async-signal-safe calls only,
-// writes a report of what the call stack holds to a file in the private
-// folder and starts the program again in report-only mode (the file named by
-// QUELLON_CRASH_REPORT) with a clean signal state; the faulting process then
-// ends. While a report is shown (the error window is up, or this is the
-// report-only start) a fault writes its report to stderr and ends the process
-// at once: one window per run, and the first report is not lost.
+// A real processor fault (SIGSEGV, SIGFPE, SIGILL, SIGBUS), an abort
+// (SIGABRT: a failed assertion, qFatal) and std::terminate are never turned
+// into a C++ throw or a window of the failing process: the report is written
+// to a file in the private folder (by the signal handler with
+// async-signal-safe calls only) and the program starts again in report-only
+// mode (the file named by QUELLON_CRASH_REPORT) with a clean signal state;
+// the failing process then ends. The call stack is the main thread's: a
+// fault on another thread is reported as such, naming none of its
+// procedures. While a report is shown (the error window is up, or this is
+// the report-only start) a fault writes its report to stderr and ends the
+// process at once: one window per run, and the first report is not lost.
 #include <signal.h>
 
 #include <array>
@@ -65,7 +67,8 @@ inline constexpr const char* kCrashReportEnv = "QUELLON_CRASH_REPORT";
 // (the program's own executable). Until this is called InitErrorTrace installs
 // no signal handlers, so test programs keep their default fault behaviour.
 void ConfigureCrashRestart(const std::string& restartProgram, const std::string& reportFolder);
-// Installs the fault handlers (when configured) and the terminate backstop.
+// Installs the fault handlers (when configured) and the terminate backstop
+// (unconfigured, a terminate's report goes to stderr).
 void InstallExceptionFilter();
 
 // A core dump would hold every secret of the session in clear (the password

@@ -52,4 +52,11 @@ private:
     std::string value_;
 };
 
+// Overwrites the stack below the caller's frame: the frames of calls that
+// have returned (deciphering, hashing, showing a record) leave their locals
+// there until deeper calls take their place. A generous depth, as work done
+// in the nested event loop of a dialog ran deeper than the caller.
+inline constexpr std::size_t kWipedStackBytes = 256 * 1024;
+void WipeStackBelow() noexcept;
+
 }  // namespace trace

@@ -319,47 +319,75 @@ namespace {
 
 // The exception being handled as the runtime's error: number, description,
 // source.
-void SaveCurrentError() {
+struct RuntimeError {
+    long number = vb::errInvalidCall;
+    std::string description;
+    std::string source = kProgramTitle;
+};
+RuntimeError CurrentRuntimeError() {
+    RuntimeError e;
     try {
         throw;
-    } catch (const vb::VbError& e) {
-        SaveErrorInfo(e.Number(), e.Description(), 0, e.Source().empty() ? kProgramTitle : e.Source());
+    } catch (const vb::VbError& v) {
+        e.number = v.Number();
+        e.description = v.Description();
+        if (!v.Source().empty()) e.source = v.Source();
     } catch (const std::bad_alloc&) {
-        SaveErrorInfo(vb::errOutOfMemory, vb::StandardDescription(vb::errOutOfMemory), 0, kProgramTitle);
+        e.number = vb::errOutOfMemory;
+        e.description = vb::StandardDescription(vb::errOutOfMemory);
     } catch (const std::out_of_range&) {
-        SaveErrorInfo(vb::errSubscript, vb::StandardDescription(vb::errSubscript), 0, kProgramTitle);
-    } catch (const std::exception& e) {
-        SaveErrorInfo(vb::errInvalidCall, e.what(), 0, kProgramTitle);
+        e.number = vb::errSubscript;
+        e.description = vb::StandardDescription(vb::errSubscript);
+    } catch (const std::exception& x) {
+        e.description = x.what();
     } catch (...) {
-        SaveErrorInfo(vb::errInvalidCall, vb::StandardDescription(vb::errInvalidCall), 0, kProgramTitle);
+        e.description = vb::StandardDescription(vb::errInvalidCall);
     }
+    return e;
 }
 
-[[noreturn]] void FailWith(const char* object, const char* procedure, const std::function<std::string()>& moduleVars) {
+void SaveCurrentError() {
+    const RuntimeError e = CurrentRuntimeError();
+    SaveErrorInfo(e.number, e.description, 0, e.source);
+}
+
+// What the report of the error being handled names: the innermost frame's
+// capture, else the given object, else the top of the stack.
+struct Failure {
+    std::string obj, proc, locals = "{None}", modvars = "{None}", params;
+};
+
+Failure CollectFailure(const char* object, const char* procedure, const std::function<std::string()>& moduleVars) {
     try {
         if (std::current_exception()) SaveCurrentError();
     } catch (...) {
     }
-    std::string obj, proc, locals = "{None}", modvars = "{None}", params;
+    Failure f;
     try {
         if (g_capture.armed) {
-            obj = g_capture.object;
-            proc = g_capture.procedure;
-            locals = g_capture.locals;
-            modvars = g_capture.moduleVars;
-            params = g_capture.params;
+            f.obj = g_capture.object;
+            f.proc = g_capture.procedure;
+            f.locals = g_capture.locals;
+            f.modvars = g_capture.moduleVars;
+            f.params = g_capture.params;
         } else if (object) {
-            obj = object;
-            proc = procedure;
-            if (moduleVars) modvars = moduleVars();
-        } else if (Depth() < 1 || !SplitEntryName(FStack(Depth()), obj, proc)) {
-            obj = kProgramTitle;
-            proc = "Unknown";
+            f.obj = object;
+            f.proc = procedure;
+            if (moduleVars) f.modvars = moduleVars();
+        } else if (Depth() < 1 || !SplitEntryName(FStack(Depth()), f.obj, f.proc)) {
+            f.obj = kProgramTitle;
+            f.proc = "Unknown";
         }
         g_capture = {};
     } catch (...) {
     }
-    HandleTracedError(zeltErrorNumber, obj, proc, zeltErrorDescription, zeltErrorLine, locals, modvars, params);
+    return f;
+}
+
+[[noreturn]] void FailWith(const char* object, const char* procedure, const std::function<std::string()>& moduleVars) {
+    const Failure f = CollectFailure(object, procedure, moduleVars);
+    HandleTracedError(zeltErrorNumber, f.obj, f.proc, zeltErrorDescription, zeltErrorLine, f.locals, f.modvars,
+                      f.params);
     std::_Exit(1);
 }
 
@@ -369,6 +397,23 @@ void Fail() { FailWith(nullptr, nullptr, {}); }
 
 void FailIn(const char* object, const char* procedure, const std::function<std::string()>& moduleVars) {
     FailWith(object, procedure, moduleVars);
+}
+
+std::string BuildFailureReport() {
+    const Failure f = CollectFailure(nullptr, nullptr, {});
+    try {
+        return ErrorReportText(zeltErrorNumber, f.obj, f.proc, zeltErrorDescription, zeltErrorLine, f.locals, f.modvars,
+                               f.params);
+    } catch (...) {
+        return {};
+    }
+}
+
+void DescribeCurrentError(long& number, std::string& description) {
+    if (!std::current_exception()) return;
+    RuntimeError e = CurrentRuntimeError();
+    number = e.number;
+    description = std::move(e.description);
 }
 
 std::string HandleTracedError(long errNumber, const std::string& moduleName, const std::string& blockName,

@@ -270,6 +270,16 @@ void SaveErrorInfo(long number, const std::string& description, long line, const
 // variables and no parameters.
 [[noreturn]] void FailIn(const char* object, const char* procedure, const std::function<std::string()>& moduleVars);
 
+// The report Fail() would show, without showing it or ending anything ("" when
+// it cannot be made): the fault path delivers it (a terminate on the traced
+// thread). ErrorMessage keeps the report on screen, if any, so that it
+// follows the new one. Call only inside a catch handler or with nothing
+// being handled.
+std::string BuildFailureReport();
+// The run-time error number and description of the exception being handled,
+// as the report gives them; both unchanged when nothing is being handled.
+void DescribeCurrentError(long& number, std::string& description);
+
 // Shows ErrorMessage as it stands and ends the program (the report-only start).
 [[noreturn]] void ShowErrorMessageAndEnd();
 

@@ -170,7 +170,9 @@ TEST_F(Session, TheLockClosesTheDatabaseButKeepsTheUserForThePassword) {
     EXPECT_EQ(modMain::CurUsDB->TabNum(), 0);
     EXPECT_EQ(modMain::MDFM->GetLoadedDBNum(), 0);
     EXPECT_EQ(modMain::CurUser, "mira");
-    EXPECT_EQ(modMain::CurUsPasw.str(), Md5("password1"));
+    // The hash and its key are wiped: the password logs the user in again.
+    EXPECT_TRUE(modMain::CurUsPasw.empty());
+    EXPECT_FALSE(modMain::CurUsKey() == modMain::GetTruePasw(Md5("password1")));
     EXPECT_EQ(modMain::SaveCurUser(), modMain::kSaveNotLoaded);
 
     modMain::FrmPaswEnetered = Md5("password1");

@@ -180,7 +180,8 @@ TEST_F(LockTest, TheLockSavesDropsAndHidesButKeepsTheUser) {
     EXPECT_TRUE(w->moDragNode.empty());
     EXPECT_EQ(modMain::CurUsDB->TabNum(), 0);
     EXPECT_EQ(modMain::CurUser, kUser);
-    EXPECT_EQ(modMain::CurUsPasw.str(), Md5Text(kPassword));
+    // A locked program needs no secret: the password logs the user in again.
+    EXPECT_TRUE(modMain::CurUsPasw.empty());
     EXPECT_EQ(modMain::CurUsDBPath, databases + "/" + kUser + ".vdb");
     EXPECT_EQ(OnDisk(4, "Title"), "Changed before the lock");
     for (QAction* item : {w->mnuTraySaveDB, w->mnuTraySelectUser, w->mnuTrayGenPasw}) EXPECT_FALSE(item->isEnabled());

@@ -1,16 +1,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "TempDir.h"
@@ -43,6 +46,22 @@ void Signal(std::int32_t Sig) {
 void Terminate() {
     TRACE_MOD(modCrash, "Terminate");
     std::terminate();
+}
+
+// An exception through a function that may not throw.
+[[gnu::noinline]] void Raise(long number, const char* description) { throw vb::VbError(number, description, ""); }
+void Escape(long number, const char* description) noexcept { Raise(number, description); }
+
+void ThrowThroughNoexcept(std::int32_t Code) {
+    TRACE_MOD(modCrash, "ThrowThroughNoexcept", TV(Code));
+    Escape(11, "Division by zero");
+}
+
+// The traced thread inside a procedure of its own (as the main thread sits in
+// its timer's activity check) while `other` fails on a thread of its own.
+void WhileAnotherThreadFails(const std::function<void()>& other) {
+    TRACE_MOD(modCrash, "CheckActivity");
+    std::thread(other).join();
 }
 }  // namespace modCrash
 
@@ -224,16 +243,22 @@ struct FaultRun {
     int exitCode = -1;  // -1: ended by a signal
     int signal = 0;
     std::string report;  // what the report-only start was given, if it ran
+    int starts = 0;      // how many report-only starts ran
     std::string shown;   // what the error hooks showed, one report per line
     std::string err;     // the child's stderr
 };
 
 FaultRun RunFaulting(const std::function<void()>& body) {
+    // The report-only starts outlive the child that started them; as the
+    // subreaper this test waits for every one of them.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     qpmtest::TempDir dir;
     const std::string kept = dir.file("kept.txt");
+    const std::string starts = dir.file("starts.txt");
     const std::string script = dir.file("report-only.sh");
-    qpmtest::WriteBytes(script, "#!/bin/sh\ncp \"$" + std::string(trace::kCrashReportEnv) + "\" \"" + kept +
-                                    ".part\" && mv \"" + kept + ".part\" \"" + kept + "\"\n");
+    qpmtest::WriteBytes(script, "#!/bin/sh\necho started >> \"" + starts + "\"\ncp \"$" +
+                                    std::string(trace::kCrashReportEnv) + "\" \"" + kept + ".part\" && mv \"" + kept +
+                                    ".part\" \"" + kept + "\"\n");
     ::chmod(script.c_str(), 0755);
     const std::string shownFile = dir.file("shown.txt");
     const std::string errFile = dir.file("stderr.txt");
@@ -260,14 +285,20 @@ FaultRun RunFaulting(const std::function<void()>& body) {
     ::waitpid(child, &status, 0);
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-    if (std::filesystem::exists(dir.file("crash-" + std::to_string(child) + ".txt"))) {
-        // The handler wrote the report for a report-only start, which runs on
-        // its own; give it a moment.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!std::filesystem::exists(kept) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Every report-only start the child made has ended once this process has
+    // no child left.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        const pid_t ended = ::waitpid(-1, nullptr, WNOHANG);
+        if (ended > 0) continue;
+        if (ended < 0 || std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (std::filesystem::exists(kept)) run.report = qpmtest::ReadBytes(kept);
+    if (std::filesystem::exists(starts)) {
+        const std::string lines = qpmtest::ReadBytes(starts);
+        run.starts = static_cast<int>(std::count(lines.begin(), lines.end(), '\n'));
+    }
     if (std::filesystem::exists(shownFile)) run.shown = qpmtest::ReadBytes(shownFile);
     run.err = qpmtest::ReadBytes(errFile);
     return run;
@@ -315,22 +346,69 @@ TEST(FaultPath, AFaultOutsideEveryProcedureNamesTheProgram) {
     EXPECT_NE(run.report.find("Stack Trace: Empty Stack\r\nVersion: "), std::string::npos);
 }
 
-TEST(FaultPath, TerminateShowsOneReport) {
-    FaultRun run = RunFaulting([] { modCrash::Terminate(); });
-    EXPECT_EQ(run.exitCode, 3);
-    EXPECT_EQ(run.shown.rfind("Error Number: 5\r\nComponent Name: QuellonPasswordMngr\r\nModule Name: modCrash\r\n"
-                              "Block Name: Terminate\r\nDescription: The program was terminated\r\n",
-                              0),
-              0u)
-        << run.shown;
-    EXPECT_TRUE(run.report.empty());
+TEST(FaultPath, ATerminateOnAnyThreadGoesToOneReportOnlyStart) {
+    struct Case {
+        const char* what;
+        std::function<void()> body;
+        const char* head;
+    };
+    const Case cases[] = {
+        {"terminate on the traced thread", [] { modCrash::Terminate(); },
+         "Error Number: 5\r\nComponent Name: QuellonPasswordMngr\r\nModule Name: modCrash\r\n"
+         "Block Name: Terminate\r\nDescription: The program was terminated\r\n"},
+        {"an exception through noexcept on the traced thread", [] { modCrash::ThrowThroughNoexcept(7); },
+         "Error Number: 11\r\nComponent Name: QuellonPasswordMngr\r\nModule Name: modCrash\r\n"
+         "Block Name: ThrowThroughNoexcept\r\nDescription: Division by zero\r\n"},
+        // The report of another thread names none of the traced thread's
+        // procedures, and says where it came from.
+        {"terminate on another thread", [] { modCrash::WhileAnotherThreadFails([] { std::terminate(); }); },
+         "Error Number: 5\r\nComponent Name: QuellonPasswordMngr\r\nModule Name: QuellonPasswordMngr\r\n"
+         "Block Name: Unknown\r\nDescription: The program was terminated on another thread\r\n"},
+        {"an exception that leaves another thread",
+         [] { modCrash::WhileAnotherThreadFails([] { throw vb::VbError(11, "Division by zero", ""); }); },
+         "Error Number: 11\r\nComponent Name: QuellonPasswordMngr\r\nModule Name: QuellonPasswordMngr\r\n"
+         "Block Name: Unknown\r\nDescription: Division by zero on another thread\r\n"},
+        {"an access violation on another thread",
+         [] {
+             modCrash::WhileAnotherThreadFails([] {
+                 volatile std::uintptr_t address = 16;
+                 *reinterpret_cast<volatile int*>(address) = 1;
+             });
+         },
+         "Error Number: 10005\r\nComponent Name: QuellonPasswordMngr\r\nModule Name: QuellonPasswordMngr\r\n"
+         "Block Name: Unknown\r\nDescription: Access Violation on another thread\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultRun run = RunFaulting(c.body);
+        EXPECT_EQ(run.exitCode, 1) << "ended by signal " << run.signal << "; stderr: " << run.err;
+        // No window of the failing process: one clean report-only start.
+        EXPECT_TRUE(run.shown.empty()) << run.shown;
+        EXPECT_EQ(run.starts, 1);
+        EXPECT_EQ(run.report.rfind(c.head, 0), 0u) << run.report;
+        EXPECT_NE(run.report.find("\r\nVersion: "), std::string::npos);
+        if (std::string_view(c.head).find("Module Name: modCrash") == std::string_view::npos) {
+            EXPECT_NE(run.report.find("\r\nStack Trace: Empty Stack\r\n"), std::string::npos) << run.report;
+            EXPECT_EQ(run.report.find("CheckActivity"), std::string::npos) << run.report;
+        }
+    }
 }
 
 TEST(FaultPath, AFaultOrAbortWhileAReportIsShownEndsOnStderr) {
-    for (int sig : {SIGSEGV, SIGABRT}) {
-        SCOPED_TRACE(strsignal(sig));
-        FaultRun run = RunFaulting([sig] {
-            trace::SetErrorHooks({[sig](const std::string&) { ::raise(sig); }, [] { ::_exit(3); }});
+    struct Case {
+        const char* what;
+        std::function<void()> fault;
+        const char* number;
+    };
+    const Case cases[] = {
+        {"access violation", [] { ::raise(SIGSEGV); }, "10005"},
+        {"abort", [] { ::raise(SIGABRT); }, "10037"},
+        {"an exception through noexcept", [] { modCrash::Escape(6, "Overflow"); }, "6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultRun run = RunFaulting([&c] {
+            trace::SetErrorHooks({[&c](const std::string&) { c.fault(); }, [] { ::_exit(3); }});
             try {
                 throw vb::VbError(11, "Division by zero", "");
             } catch (...) {
@@ -339,8 +417,7 @@ TEST(FaultPath, AFaultOrAbortWhileAReportIsShownEndsOnStderr) {
         });
         EXPECT_EQ(run.exitCode, 1) << "ended by signal " << run.signal;
         EXPECT_TRUE(run.report.empty()) << "a second window was started";
-        EXPECT_EQ(run.err.rfind("Error Number: " + std::string(sig == SIGSEGV ? "10005" : "10037") + "\r\n", 0), 0u)
-            << run.err;
+        EXPECT_EQ(run.err.rfind("Error Number: " + std::string(c.number) + "\r\n", 0), 0u) << run.err;
         // The report that was on screen follows it.
         EXPECT_NE(run.err.find("\nError Number: 11\r\n"), std::string::npos) << run.err;
     }

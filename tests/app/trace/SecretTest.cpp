@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <string>
 
 #include "TraceFixture.h"
@@ -103,6 +105,55 @@ TEST(Secret, LeavesNoByteBehindWhenMovedOrCleared) {
         c.clear();
         EXPECT_EQ(leftover(c).find_first_not_of('\0'), std::string::npos) << text;
     }
+}
+
+// A mark no code but Plant writes: byte i of it, computed where it is needed.
+constexpr std::size_t kMarkSize = 48;
+unsigned char MarkByte(std::size_t i) { return static_cast<unsigned char>(0x9D ^ (i * 37 + 11)); }
+
+// Leaves the mark in a frame `depth` bytes below the caller's, as returned
+// calls leave their locals.
+[[gnu::noinline]] void Plant(std::size_t depth) {
+    unsigned char frame[4096];
+    if (depth > sizeof frame) {
+        frame[0] = 0;
+        Plant(depth - sizeof frame);
+    } else {
+        for (std::size_t i = 0; i < kMarkSize; ++i) frame[i] = MarkByte(i);
+    }
+    asm volatile("" : : "r"(frame) : "memory");
+}
+
+// How often the mark lies in the stack below the caller's frame.
+[[gnu::noinline]] std::size_t MarksBelowHere() {
+    int here = 0;
+    const auto top = reinterpret_cast<std::uintptr_t>(&here) - 256;
+    std::uintptr_t bottom = 0;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("[stack]") != std::string::npos)
+            bottom = std::stoull(line.substr(0, line.find('-')), nullptr, 16);
+    if (bottom == 0 || bottom >= top) return 0;
+    std::size_t marks = 0;
+    const auto* p = reinterpret_cast<const volatile unsigned char*>(bottom);
+    for (std::uintptr_t at = 0; at + kMarkSize <= top - bottom; ++at) {
+        std::size_t k = 0;
+        while (k < kMarkSize && p[at + k] == MarkByte(k)) ++k;
+        if (k == kMarkSize) ++marks;
+    }
+    return marks;
+}
+
+TEST(Secret, TheStackBelowIsWipedOfWhatReturnedCallsLeft) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer lays out and poisons frames of its own";
+#endif
+    // Without the wipe the scan finds what the deep call left.
+    Plant(64 * 1024);
+    ASSERT_GT(MarksBelowHere(), 0u);
+    Plant(64 * 1024);
+    trace::WipeStackBelow();
+    EXPECT_EQ(MarksBelowHere(), 0u);
 }
 
 }  // namespace
