@@ -120,8 +120,24 @@ void Settle() {
     QApplication::processEvents();
 }
 
+// The logged-in user's database is the one the tree shows: the window's
+// click handling reads the rows of the selected node from it.
+class ShownDatabase {
+public:
+    explicit ShownDatabase(clsDatabase& db) : before_(modMain::CurUsDB) {
+        modMain::CurUsDB = std::shared_ptr<clsDatabase>(std::shared_ptr<clsDatabase>(), &db);
+    }
+    ~ShownDatabase() { modMain::CurUsDB = before_; }
+    ShownDatabase(const ShownDatabase&) = delete;
+    ShownDatabase& operator=(const ShownDatabase&) = delete;
+
+private:
+    std::shared_ptr<clsDatabase> before_;
+};
+
 void BM_FillTree(benchmark::State& state) {
     clsDatabase& db = bench::Database(state.range(0));
+    const ShownDatabase shown(db);
     frmMain& w = Window();
     for (auto _ : state) {
         state.PauseTiming();
@@ -143,6 +159,7 @@ void BM_FillTree(benchmark::State& state) {
 // A user switch or a logout first empties the tree the login filled.
 void BM_ClearTree(benchmark::State& state) {
     clsDatabase& db = bench::Database(state.range(0));
+    const ShownDatabase shown(db);
     frmMain& w = Window();
     w.ClearTree();  // whatever an earlier benchmark left
     for (auto _ : state) {
