@@ -61,6 +61,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     BuildControls();
     BuildMenus();
     BuildToolbar();
+    BuildMenuKeys();
     ConnectHandlers();
     qtplat::SetMainWindow(this);
     modMain::SetMainView(this);

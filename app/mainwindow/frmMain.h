@@ -336,6 +336,14 @@ private:
     bool selectionMoved_ = false;  // changed since the click handling last ran
     bool followQueued_ = false;    // a FollowSelection is posted
     bool holdSelection_ = false;   // a delete runs: the value box keeps its record
+    // ---- The keyboard's way to the menus ----
+    // F10 puts the focus on the menu bar, as Alt pressed alone does;
+    // Shift+F10 and the Menu key open the popup of the focused place, as the
+    // right button there would: the tree's for its selected node, the value
+    // box's in the value box.
+    void BuildMenuKeys();
+    void FocusMenuBar();
+    void PopupFocusedPlace();
     void PlaceBars();
     bool BelowMinimum() const;
     float ClientWidth() const;

@@ -1,15 +1,21 @@
 // The main window from the keyboard alone: the value box, SelectedRec and the
-// status bar follow the tree's selection however it moves, once per change.
+// status bar follow the tree's selection however it moves, once per change;
+// F10 reaches the menu bar, and Shift+F10 or the Menu key the popup of the
+// focused place.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <functional>
 #include <string>
 #include <vector>
@@ -197,6 +203,163 @@ TEST_F(KeyboardTest, ADeleteLeavesTheValueBoxAsItWas) {
     // The next move is followed again.
     QTest::keyClick(w->trvDatabase, Qt::Key_End);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Shows(9); }, 5000));
+}
+
+// The window with the keyboard focus in the tree, as after a login.
+class MenuKeysTest : public KeyboardTest {
+protected:
+    void SetUp() override {
+        KeyboardTest::SetUp();
+        Focus(w->trvDatabase);
+    }
+
+    // The window active and the keyboard focus on `target`.
+    void Focus(QWidget* target) {
+        if (!w->isActiveWindow()) {
+            w->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        }
+        target->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return target->hasFocus(); }, 5000));
+    }
+
+    // Presses a key while a popup of the window may open modally: `inside`
+    // runs in the popup (nullptr when none opened), which is closed after.
+    void PressWithPopup(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                        const std::function<void(QMenu*)>& inside) {
+        // The offscreen platform leaves a closed popup the active window,
+        // where a window system gives the activation and the focus back.
+        Focus(target);
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            ran = true;
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            inside(menu);
+            if (QWidget* open = QApplication::activePopupWidget()) open->close();
+        });
+        QTest::keyClick(target, key, modifiers);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, 5000));
+    }
+};
+
+// F10, as Alt: the focus goes to the menu bar with its first menu marked and
+// closed; the arrows then open a menu and run its item; F10 again, or
+// Escape, gives the focus back. The menus' texts stay as the language has
+// them.
+TEST_F(MenuKeysTest, F10PutsTheFocusOnTheMenuBar) {
+    QMenuBar* bar = w->menuBar();
+    for (QMenu* menu : {w->mnufile, w->mnuView, w->mnuTools, w->mnuHelp})
+        EXPECT_FALSE(menu->title().contains(QLatin1Char('&'))) << menu->title().toStdString();
+
+    QTest::keyClick(w->trvDatabase, Qt::Key_F10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->hasFocus(); }, 5000));
+    EXPECT_EQ(bar->activeAction(), w->mnufile->menuAction());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::keyClick(bar, Qt::Key_F10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->trvDatabase->hasFocus(); }, 5000));
+    EXPECT_EQ(bar->activeAction(), nullptr);
+
+    QTest::keyClick(w->trvDatabase, Qt::Key_F10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->hasFocus(); }, 5000));
+    QTest::keyClick(bar, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->trvDatabase->hasFocus(); }, 5000));
+
+    // View > Status Bar: F10, Right, Down opens View on its first item.
+    ASSERT_GT(w->stbStatusBar->height(), 0);
+    QTest::keyClick(w->trvDatabase, Qt::Key_F10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->hasFocus(); }, 5000));
+    QTest::keyClick(bar, Qt::Key_Right);
+    EXPECT_EQ(bar->activeAction(), w->mnuView->menuAction());
+    QTest::keyClick(bar, Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == w->mnuView; }, 5000));
+    EXPECT_EQ(w->mnuView->activeAction(), w->mnuViewToolBar);
+    QTest::keyClick(w->mnuView, Qt::Key_Down);
+    EXPECT_EQ(w->mnuView->activeAction(), w->mnuViewStatusbar);
+    QTest::keyClick(w->mnuView, Qt::Key_Return);
+    EXPECT_EQ(modMain::ProgConfig(2), "False");
+    EXPECT_EQ(w->stbStatusBar->height(), 0);
+}
+
+// Shift+F10 and the Menu key in the tree open its popup for the selected
+// node, enabled as a right click on that node enables it, and aimed at it.
+TEST_F(MenuKeysTest, TheMenuKeysOpenTheTreesPopupForTheSelectedNode) {
+    struct Case {
+        const char* name;
+        const char* node;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool record;
+        bool root;
+    };
+    const Case cases[] = {
+        {"Shift+F10 on a record", "4key", Qt::Key_F10, Qt::ShiftModifier, true, false},
+        {"the Menu key on a folder", "3key", Qt::Key_Menu, Qt::NoModifier, false, false},
+        {"Shift+F10 on the root", "0key", Qt::Key_F10, Qt::ShiftModifier, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClickNode(c.node);
+        QMenu* shown = nullptr;
+        PressWithPopup(w->trvDatabase, c.key, c.modifiers, [&](QMenu* menu) {
+            shown = menu;
+            EXPECT_EQ(w->trvDatabase->DropHighlight(), Node(c.node));
+            EXPECT_EQ(w->mnuContextTrvAddFolder->isEnabled(), !c.record);
+            EXPECT_EQ(w->mnuContextTrvAddRec->isEnabled(), !c.record);
+            EXPECT_EQ(w->mnuContextTrvDelRec->isEnabled(), c.record);
+            EXPECT_EQ(w->mnuContextTrvDelFolder->isEnabled(), !c.record && !c.root);
+            EXPECT_EQ(w->mnuContextTrvEdit->isEnabled(), !c.root);
+            // At the node, within the tree.
+            const QRect row = w->trvDatabase->visualItemRect(Node(c.node));
+            const QPoint at = w->trvDatabase->viewport()->mapFromGlobal(menu ? menu->pos() : QPoint());
+            EXPECT_NEAR(at.y(), row.center().y(), 2);
+        });
+        EXPECT_EQ(shown, w->mnuContextTrv);
+        EXPECT_EQ(w->trvDatabase->DropHighlight(), nullptr);
+        EXPECT_EQ(w->trvDatabase->SelectedItem(), Node(c.node));
+    }
+    // A node scrolled out of sight is brought into view for its popup.
+    w->trvDatabase->resize(w->trvDatabase->width(), 40);
+    ClickNode("9key");
+    w->trvDatabase->scrollToTop();
+    QMenu* shown = nullptr;
+    PressWithPopup(w->trvDatabase, Qt::Key_F10, Qt::ShiftModifier, [&](QMenu* menu) {
+        shown = menu;
+        EXPECT_EQ(w->trvDatabase->DropHighlight(), Node("9key"));
+    });
+    EXPECT_EQ(shown, w->mnuContextTrv);
+}
+
+// Without a mouse: the keys move to a record, Tab goes to the value box, and
+// its popup, opened by Shift+F10, copies the record's password.
+TEST_F(MenuKeysTest, APasswordIsCopiedWithTheKeyboardAlone) {
+    ClickNode("4key");
+    QTest::keyClick(w->trvDatabase, Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shows(5); }, 5000));
+    QTest::keyClick(w->trvDatabase, Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->txtValue->hasFocus(); }, 5000));
+    QMenu* shown = nullptr;
+    PressWithPopup(w->txtValue, Qt::Key_F10, Qt::ShiftModifier, [&](QMenu* menu) {
+        shown = menu;
+        if (!menu) return;
+        QTest::keyClick(menu, Qt::Key_Down);
+        EXPECT_EQ(menu->activeAction(), w->mnuContextValCopyPasw);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    EXPECT_EQ(shown, w->mnuContextVal);
+    EXPECT_EQ(QApplication::clipboard()->text(), qtplat::AnsiToQString(*RowField(5, "Password")));
+
+    // The Menu key opens it too; elsewhere (the menu bar) neither key opens
+    // a popup of the tree or the value box.
+    shown = nullptr;
+    PressWithPopup(w->txtValue, Qt::Key_Menu, Qt::NoModifier, [&](QMenu* menu) { shown = menu; });
+    EXPECT_EQ(shown, w->mnuContextVal);
+    Focus(w->txtValue);
+    QTest::keyClick(w->txtValue, Qt::Key_F10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->menuBar()->hasFocus(); }, 5000));
+    shown = nullptr;
+    PressWithPopup(w->menuBar(), Qt::Key_F10, Qt::ShiftModifier, [&](QMenu* menu) { shown = menu; });
+    EXPECT_NE(shown, w->mnuContextVal);
+    EXPECT_NE(shown, w->mnuContextTrv);
 }
 
 }  // namespace
