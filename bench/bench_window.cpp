@@ -6,6 +6,8 @@
 //   most 12 times 10,000.
 // - BM_ClearTree: the same tree emptied, as a user switch or a logout
 //   empties it; the same goal.
+// - BM_ArrowKey: one press of a held arrow key in that tree, with the update
+//   of the value box and the status bar it brings; the same goal.
 // - BM_LoginCore and BM_LoginWindow: a whole login to a user's file, once
 //   with no window (the core's own load) and once into the main window until
 //   it has drawn; the window's part may cost no more than the core's load.
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +34,7 @@
 #include "VEDataBase/ClassIds.h"
 #include "VEDataBase/_clsMD5HASH.h"
 #include "app/HeapPolicy.h"
+#include "app/core/TreeKeys.h"
 #include "app/core/clsDataFilesManager.h"
 #include "app/core/clsDatabase.h"
 #include "app/core/modMain.h"
@@ -38,6 +42,7 @@
 #include "app/core/modMainUsers.h"
 #include "app/mainwindow/RecordTree.h"
 #include "app/mainwindow/frmMain.h"
+#include "platform/VbStrings.h"
 #include "platform/com/Creation.h"
 #include "platform/qt/Desktop.h"
 
@@ -120,8 +125,24 @@ void Settle() {
     QApplication::processEvents();
 }
 
+// The logged-in user's database is the one the tree shows: the window's
+// click handling reads the rows of the selected node from it.
+class ShownDatabase {
+public:
+    explicit ShownDatabase(clsDatabase& db) : before_(modMain::CurUsDB) {
+        modMain::CurUsDB = std::shared_ptr<clsDatabase>(std::shared_ptr<clsDatabase>(), &db);
+    }
+    ~ShownDatabase() { modMain::CurUsDB = before_; }
+    ShownDatabase(const ShownDatabase&) = delete;
+    ShownDatabase& operator=(const ShownDatabase&) = delete;
+
+private:
+    std::shared_ptr<clsDatabase> before_;
+};
+
 void BM_FillTree(benchmark::State& state) {
     clsDatabase& db = bench::Database(state.range(0));
+    const ShownDatabase shown(db);
     frmMain& w = Window();
     for (auto _ : state) {
         state.PauseTiming();
@@ -143,6 +164,7 @@ void BM_FillTree(benchmark::State& state) {
 // A user switch or a logout first empties the tree the login filled.
 void BM_ClearTree(benchmark::State& state) {
     clsDatabase& db = bench::Database(state.range(0));
+    const ShownDatabase shown(db);
     frmMain& w = Window();
     w.ClearTree();  // whatever an earlier benchmark left
     for (auto _ : state) {
@@ -155,6 +177,30 @@ void BM_ClearTree(benchmark::State& state) {
     }
     if (w.trvDatabase->NodeCount() != 0) state.SkipWithError("the tree kept nodes");
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+// A held arrow key: one key press in the tree and the update of the value
+// box and the status bar that the next turn of the event loop brings, between
+// the last two records (the rows the click handling reaches last).
+void BM_ArrowKey(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    clsDatabase& db = bench::Database(n);
+    const ShownDatabase shown(db);
+    frmMain& w = Window();
+    w.ClearTree();
+    modMain::ShowUsDBInTreeView(db, w);
+    w.trvDatabase->SetSelectedItem(w.trvDatabase->Find(modMain::NodeKey(vb::CStr(n - 1))));
+    w.trvDatabase->setFocus();
+    Settle();
+    bool down = true;
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, down ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(w.trvDatabase, &press);
+        Settle();
+        down = !down;
+    }
+    if (w.SelectedRec != n - 1 && w.SelectedRec != n) state.SkipWithError("the value box did not follow the key");
+    w.ClearTree();
 }
 
 void Login(benchmark::State& state, bool window) {
@@ -210,6 +256,7 @@ void LoginSizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_FillTree)->Apply(bench::Sizes);
 BENCHMARK(BM_ClearTree)->Apply(bench::Sizes);
+BENCHMARK(BM_ArrowKey)->Apply(bench::Sizes);
 BENCHMARK(BM_LoginCore)->Apply(LoginSizes);
 BENCHMARK(BM_LoginWindow)->Apply(LoginSizes);
 BENCHMARK(BM_SaveWindow)->Apply(LoginSizes);
@@ -293,7 +340,7 @@ int main(int argc, char** argv) {
     bench::GrowthReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    reporter.PrintGrowth({"BM_FillTree", "BM_ClearTree"});
+    reporter.PrintGrowth({"BM_FillTree", "BM_ClearTree", "BM_ArrowKey"});
     reporter.PrintShare("BM_LoginWindow/100000", "BM_LoginCore/100000");
     reporter.PrintShare("BM_SaveWindow/100000", "BM_LoginWindow/100000", true);
     return TearDownProgram(0);

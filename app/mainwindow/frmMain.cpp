@@ -61,6 +61,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     BuildControls();
     BuildMenus();
     BuildToolbar();
+    BuildMenuKeys();
     ConnectHandlers();
     qtplat::SetMainWindow(this);
     modMain::SetMainView(this);
@@ -141,6 +142,7 @@ void frmMain::ConnectHandlers() {
     trvDatabase->onMouseMove = [this](int b, int s, float x, float y) { trvDatabase_MouseMove(b, s, x, y); };
     trvDatabase->onMouseUp = [this](int b, int s, float x, float y) { trvDatabase_MouseUp(b, s, x, y); };
     trvDatabase->onClick = [this] { trvDatabase_Click(); };
+    connect(trvDatabase, &QTreeWidget::currentItemChanged, this, [this] { SelectionChanged(); });
     trvDatabase->onDblClick = [this] { trvDatabase_DblClick(); };
     trvDatabase->onKeyUp = [this](int keyCode, int shift) { trvDatabase_KeyUp(keyCode, shift); };
     trvDatabase->onAfterLabelEdit = [this](QTreeWidgetItem* node, const QString& newString) {

@@ -324,6 +324,26 @@ private:
     bool askOnActivate_ = false;  // the next activation of the locked window asks
     bool promptByUser_ = false;   // the queued prompt was asked for by the user
     bool sessionEnded_ = false;
+    // ---- The value box follows the tree's selection ----
+    // The tree's selected node changed (a key, the mouse, a command): the
+    // click handling runs once when this turn of the event loop is over,
+    // however many changes came in it, so a held arrow key costs one update
+    // per turn whatever the tree's size. A direct run of the click handling
+    // meanwhile (the mouse's click, the find dialog) stands for it.
+    void SelectionChanged();
+    void QueueSelectionFollow();
+    void FollowSelection();
+    bool selectionMoved_ = false;  // changed since the click handling last ran
+    bool followQueued_ = false;    // a FollowSelection is posted
+    bool holdSelection_ = false;   // a delete runs: the value box keeps its record
+    // ---- The keyboard's way to the menus ----
+    // F10 puts the focus on the menu bar, as Alt pressed alone does;
+    // Shift+F10 and the Menu key open the popup of the focused place, as the
+    // right button there would: the tree's for its selected node, the value
+    // box's in the value box.
+    void BuildMenuKeys();
+    void FocusMenuBar();
+    void PopupFocusedPlace();
     void PlaceBars();
     bool BelowMinimum() const;
     float ClientWidth() const;

@@ -131,6 +131,8 @@ void frmMain::trvDatabase_OLECompleteDrag(std::int32_t& Effect) try {
     mbIndrag = false;
     dragData_ = nullptr;
     trvDatabase->SetDropHighlight(nullptr);
+    // No click follows a drag: the selection its press made is shown now.
+    QueueSelectionFollow();
     TellIfNotSaved(std::exchange(dropSaved_, 2));
 }
 TRACE_BOUNDARY
@@ -142,4 +144,5 @@ void frmMain::CancelNodeDrag() {
     dragData_ = nullptr;
     trvDatabase->SetDropHighlight(nullptr);
     trvDatabase->CancelOLEDrag();
+    QueueSelectionFollow();
 }

@@ -1,13 +1,20 @@
 // The menu bar, the three hidden popup menus and the toolbar, with their
-// captions from the language texts.
+// captions from the language texts, and the keys that reach the menus.
 #include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTextEdit>
 #include <QToolBar>
+#include <algorithm>
 #include <vector>
 
 #include "app/core/modLang.h"
 #include "app/mainwindow/ImageList.h"
+#include "app/mainwindow/RecordTree.h"
+#include "app/mainwindow/Twips.h"
 #include "app/mainwindow/frmMain.h"
 #include "platform/qt/AnsiText.h"
 
@@ -204,6 +211,58 @@ void frmMain::BuildMenus() {
     }
     for (QAction* a : {mnuViewToolBar, mnuViewStatusbar, mnuViewOnTop}) a->setCheckable(true);
 }
+
+void frmMain::BuildMenuKeys() {
+    auto* menuBarKey = new QAction(this);
+    menuBarKey->setObjectName(QStringLiteral("keyMenuBar"));
+    menuBarKey->setShortcut(QKeySequence(Qt::Key_F10));
+    addAction(menuBarKey);
+    connect(menuBarKey, &QAction::triggered, this, [this] { FocusMenuBar(); });
+    auto* popupKey = new QAction(this);
+    popupKey->setObjectName(QStringLiteral("keyPopup"));
+    popupKey->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)});
+    addAction(popupKey);
+    connect(popupKey, &QAction::triggered, this, [this] { PopupFocusedPlace(); });
+}
+
+void frmMain::FocusMenuBar() try {
+    TRACE("FocusMenuBar");
+    // The menu bar takes the focus, its first menu marked and closed, when
+    // an Alt pressed alone is released: F10 hands it that key, so both keys
+    // behave alike (Down or Enter then opens the menu, F10, Alt or Escape
+    // gives the focus back).
+    QKeyEvent altPressed(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(this, &altPressed);
+    QKeyEvent altReleased(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &altReleased);
+}
+TRACE_BOUNDARY
+
+void frmMain::PopupFocusedPlace() try {
+    TRACE("PopupFocusedPlace");
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == trvDatabase) {
+        QTreeWidgetItem* node = trvDatabase->SelectedItem();
+        if (!node) return;
+        trvDatabase->scrollToItem(node);
+        // A point on the node's picture or text, inside the pane.
+        const QRect row = trvDatabase->visualItemRect(node);
+        const QRect pane = trvDatabase->viewport()->rect();
+        const QPoint at(std::clamp(row.left() + std::min(row.width() / 2, 24), 0, std::max(pane.width() - 1, 0)),
+                        row.center().y());
+        trvDatabase_MouseDown(2, 0, static_cast<float>(twips::FromPixels(at.x())),
+                              static_cast<float>(twips::FromPixels(at.y())));
+    } else if (txtValue && (focus == txtValue || focus == txtValue->viewport())) {
+        // Where the text cursor is, inside the box.
+        const QRect pane = txtValue->viewport()->rect();
+        const QPoint caret = txtValue->cursorRect().bottomLeft();
+        const QPoint at(std::clamp(caret.x(), 0, std::max(pane.width() - 1, 0)),
+                        std::clamp(caret.y(), 0, std::max(pane.height() - 1, 0)));
+        txtValue_MouseDown(2, 0, static_cast<float>(twips::FromPixels(at.x())),
+                           static_cast<float>(twips::FromPixels(at.y())));
+    }
+}
+TRACE_BOUNDARY
 
 void frmMain::BuildToolbar() {
     int index = 0;

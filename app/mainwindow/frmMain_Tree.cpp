@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMetaObject>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <utility>
 
 #include "app/core/TreeKeys.h"
 #include "app/core/clsDatabase.h"
@@ -42,8 +44,39 @@ std::int32_t frmMain::CheckPointedNode(float x, float y) {
     return trvDatabase->HitTest(x, y) ? 1 : -1;
 }
 
+void frmMain::SelectionChanged() try {
+    TRACE("SelectionChanged");
+    if (holdSelection_) return;
+    selectionMoved_ = true;
+    QueueSelectionFollow();
+}
+TRACE_BOUNDARY
+
+void frmMain::QueueSelectionFollow() {
+    if (followQueued_) return;
+    followQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            followQueued_ = false;
+            FollowSelection();
+        },
+        Qt::QueuedConnection);
+}
+
+void frmMain::FollowSelection() try {
+    TRACE("FollowSelection");
+    // While the left button that selected a node is down, its release runs
+    // the click (or the drag's end asks again): the click handling runs
+    // once for it.
+    if (!selectionMoved_ || mbIndrag) return;
+    trvDatabase_Click();
+}
+TRACE_BOUNDARY
+
 void frmMain::trvDatabase_Click() try {
     TRACE("trvDatabase_Click");
+    selectionMoved_ = false;
     if (trvDatabase->NodeCount() == 0) return;
     QTreeWidgetItem* selected = trvDatabase->SelectedItem();
     if (!selected) return;
@@ -210,7 +243,11 @@ void frmMain::mnuContextTrvDelFolder_Click() try {
     // The node is looked up again: it may have gone while the question was open.
     if (!trvDatabase->Find(key)) return;
     modMain::DelRecordTreeFromDataTable("IndNum", vb::CStr(number), "Parent");
+    // The tree moves its selection off a removed node; the value box,
+    // SelectedRec and the status bar keep what they showed all the same.
+    const bool held = std::exchange(holdSelection_, true);
     trvDatabase->RemoveNode(key);
+    holdSelection_ = held;
 }
 TRACE_BOUNDARY
 

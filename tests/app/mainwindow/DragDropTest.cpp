@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
+#include <QTextEdit>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <map>
@@ -463,6 +465,26 @@ TEST_F(DragDropTest, ACancelledDragOrAVanishedNodeMovesNothing) {
     EXPECT_EQ(Parents().at("4"), "1");
     EXPECT_EQ(Parents().at("5"), "1");
     EXPECT_EQ(writes->Take(), 0);
+}
+
+// No click follows a drag: the node its press selected is shown in the value
+// box once the drag is over, whether it moved or not, and not before.
+TEST_F(DragDropTest, TheNodeADragPressedIsShownWhenTheDragEnds) {
+    for (const bool dropped : {true, false}) {
+        SCOPED_TRACE(dropped ? "dropped" : "cancelled");
+        ClickNode(Key(4));
+        QMimeData data;
+        StartDrag(Key(6), data);
+        ASSERT_TRUE(Over(data, Key(3)));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->SelectedRec, 4);
+        if (dropped) Drop(data, Key(3));
+        Complete();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->SelectedRec == 6; }, 5000));
+        EXPECT_TRUE(w->txtValue->toPlainText().contains(QStringLiteral("Mail-Pass-3")));
+        EXPECT_EQ(Node(Key(6))->parent(), Node(dropped ? Key(3) : Key(2)));
+        if (dropped) DragTo(Key(6), Key(2));  // back where it was
+    }
 }
 
 // With the left button held a move shorter than the platform's drag
