@@ -276,6 +276,11 @@ private:
     // is known (it comes after the first show).
     void FitFrameToOptions();
     void CopyField(const char* fieldName);
+    // Runs a command of the tree's menu on the selected node: the command's
+    // target is the drop highlight, as a right click sets it, and the mark
+    // comes off once the command is done, so no second node stays drawn as
+    // selected.
+    void RunOnSelectedNode(void (frmMain::*command)());
     // Shows a dialog (through ShowForm when set); the password dialog's
     // prompt counts as cancelled unless a dialog says otherwise.
     void ShowDialog(const char* form, const std::string& input = {});

@@ -236,17 +236,13 @@ void frmMain::tlbToolbar_ButtonClick(int ButtonIndex, const std::string& ButtonK
     } else if (ButtonKey == "btnSelectUser") {
         mnuFileSelectUser_Click();
     } else if (ButtonKey == "btnAddFolder") {
-        trvDatabase->SetDropHighlight(trvDatabase->SelectedItem());
-        mnuContextTrvAddFolder_Click();
+        RunOnSelectedNode(&frmMain::mnuContextTrvAddFolder_Click);
     } else if (ButtonKey == "btnDelFolder") {
-        trvDatabase->SetDropHighlight(trvDatabase->SelectedItem());
-        mnuContextTrvDelFolder_Click();
+        RunOnSelectedNode(&frmMain::mnuContextTrvDelFolder_Click);
     } else if (ButtonKey == "btnAddRec") {
-        trvDatabase->SetDropHighlight(trvDatabase->SelectedItem());
-        mnuContextTrvAddRec_Click();
+        RunOnSelectedNode(&frmMain::mnuContextTrvAddRec_Click);
     } else if (ButtonKey == "btnDelRec") {
-        trvDatabase->SetDropHighlight(trvDatabase->SelectedItem());
-        mnuContextTrvDelRec_Click();
+        RunOnSelectedNode(&frmMain::mnuContextTrvDelRec_Click);
     } else if (ButtonKey == "btnRename") {
         mnuContextTrvRename_Click();
     } else if (ButtonKey == "btnFind") {

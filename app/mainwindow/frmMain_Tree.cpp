@@ -139,10 +139,7 @@ void frmMain::trvDatabase_DblClick() try {
     QTreeWidgetItem* hit = trvDatabase->HitTest(trvDatabase->PointerX(), trvDatabase->PointerY());
     QTreeWidgetItem* selected = trvDatabase->SelectedItem();
     // A double click on a folder or the root only opens or closes it.
-    if (hit && hit == selected && IsRecordNode(selected)) {
-        trvDatabase->SetDropHighlight(selected);
-        mnuContextTrvEdit_Click();
-    }
+    if (hit && hit == selected && IsRecordNode(selected)) RunOnSelectedNode(&frmMain::mnuContextTrvEdit_Click);
 }
 TRACE_BOUNDARY
 
@@ -151,15 +148,19 @@ void frmMain::trvDatabase_KeyUp(int KeyCode, int Shift) try {
     if (trvDatabase->NodeCount() == 0) return;
     QTreeWidgetItem* selected = trvDatabase->SelectedItem();
     if (!selected) return;
-    if (KeyCode == kKeyInsert && (RecordTree::TagValue(selected) == 1 || IsRootNode(selected))) {
-        trvDatabase->SetDropHighlight(selected);
-        mnuContextTrvAddRec_Click();
-    } else if (KeyCode == kKeyDelete && !IsRootNode(selected)) {
-        trvDatabase->SetDropHighlight(selected);
-        mnuContextTrvDelFolder_Click();
-    }
+    if (KeyCode == kKeyInsert && (RecordTree::TagValue(selected) == 1 || IsRootNode(selected)))
+        RunOnSelectedNode(&frmMain::mnuContextTrvAddRec_Click);
+    else if (KeyCode == kKeyDelete && !IsRootNode(selected))
+        RunOnSelectedNode(&frmMain::mnuContextTrvDelFolder_Click);
 }
 TRACE_BOUNDARY
+
+void frmMain::RunOnSelectedNode(void (frmMain::*command)()) {
+    TRACE("RunOnSelectedNode");
+    trvDatabase->SetDropHighlight(trvDatabase->SelectedItem());
+    (this->*command)();
+    trvDatabase->SetDropHighlight(nullptr);
+}
 
 void frmMain::trvDatabase_MouseDown(int Button, int Shift, float x, float y) try {
     TRACE("trvDatabase_MouseDown", TV(Button), TV(Shift), TV(x), TV(y));

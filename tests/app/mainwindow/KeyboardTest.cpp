@@ -206,6 +206,47 @@ TEST_F(KeyboardTest, ADeleteLeavesTheValueBoxAsItWas) {
 }
 
 // The window with the keyboard focus in the tree, as after a login.
+// A command that a key, a toolbar button or a double click runs on the
+// selected node marks that node as its target while it runs; once it is done
+// no second node stays drawn as selected.
+TEST_F(KeyboardTest, ACommandOnTheSelectedNodeLeavesNoSecondHighlight) {
+    struct Case {
+        const char* name;
+        const char* node;
+        std::function<void()> run;
+        const char* form;  // the dialog the command opens, if any
+    };
+    const Case cases[] = {
+        {"Insert on a folder", "3key", [&] { w->trvDatabase_KeyUp(0x2D, 0); }, "frmAddRecord"},
+        {"the add record button", "1key", [&] { w->tlbToolbar_ButtonClick(7, "btnAddRec"); }, "frmAddRecord"},
+        {"the add folder button", "2key", [&] { w->tlbToolbar_ButtonClick(5, "btnAddFolder"); }, nullptr},
+        {"a double click on a record", "4key",
+         [&] {
+             const QPoint at = w->trvDatabase->visualItemRect(Node("4key")).center();
+             QTest::mouseDClick(w->trvDatabase->viewport(), Qt::LeftButton, {}, at);
+         },
+         "frmEditRecord"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClickNode(c.node);
+        forms.clear();
+        QTreeWidgetItem* during = nullptr;
+        frmMain::ShowForm = [&](frmMain&, const std::string& form, const std::string& input) {
+            forms.push_back({form, input});
+            during = w->trvDatabase->DropHighlight();
+        };
+        c.run();
+        if (c.form) {
+            ASSERT_EQ(forms.size(), 1u);
+            EXPECT_EQ(forms[0].form, c.form);
+            EXPECT_EQ(during, Node(c.node)) << "the command's target is the selected node";
+        }
+        if (Editor()) EndLabelEdit(Qt::Key_Escape);
+        EXPECT_EQ(w->trvDatabase->DropHighlight(), nullptr);
+    }
+}
+
 class MenuKeysTest : public KeyboardTest {
 protected:
     void SetUp() override {
