@@ -356,15 +356,17 @@ tree_blank() {
     [ "$mean" = 1 ]
 }
 
-# The window's picture of one pixel column of the tree at the middle of
-# visible row $1 is the selection's blue: the row is selected, or it is the
-# drop target of a drag.
+# Visible row $1 of the tree is drawn in the selection's blue: it is
+# selected, or it is the drop target of a drag. Read along a line near the
+# row's top, above its text, over the 60 pixels left of TREE_X: a title's
+# letters never cover it.
 row_blue() {
     local img=$OUT/.row.png
     import -window "$MAIN" "$img" 2>/dev/null || return 1
-    convert "$img" -crop "1x1+$TREE_X+$(row_y "$1")" +repage txt:- 2>/dev/null | awk -F'[ ,:()]+' '
-        /^[0-9]/ { r = $3; g = $4; b = $5; blue = (b > 150 && r < 90 && g > 100 && g < 170) }
-        END { exit !blue }'
+    convert "$img" -crop "60x1+$((TREE_X - 60))+$((TREE_TOP + ROW_H * $1 + 2))" +repage txt:- 2>/dev/null |
+        awk -F'[ ,:()]+' '
+        /^[0-9]/ { n++; r = $3; g = $4; b = $5; if (b > 150 && r < 90 && g > 100 && g < 170) blue++ }
+        END { exit !(n > 0 && blue >= n * 9 / 10) }'
 }
 
 # Visible row $1 of the tree is drawn: its icon or text is there.
