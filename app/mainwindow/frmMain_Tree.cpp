@@ -46,6 +46,12 @@ std::int32_t frmMain::CheckPointedNode(float x, float y) {
 
 void frmMain::SelectionChanged() try {
     TRACE("SelectionChanged");
+    // A node an earlier step marked as the commands' target (the find's
+    // hit) stops being it once the selection leaves it: the toolbar's
+    // rename then acts on the node selected now, and no second node stays
+    // drawn as selected.
+    QTreeWidgetItem* target = trvDatabase->DropHighlight();
+    if (target && !mbIndrag && target != trvDatabase->SelectedItem()) trvDatabase->SetDropHighlight(nullptr);
     if (holdSelection_) return;
     selectionMoved_ = true;
     QueueSelectionFollow();

@@ -167,6 +167,27 @@ TEST_F(MainWindowDialogsTest, FindSelectsTheHitInTheTree) {
     EXPECT_TRUE(w->txtValue->toPlainText().contains(QStringLiteral("Router")));
 }
 
+// The hit stays the target of a node command only while it is selected: once
+// the keys move on, the toolbar's rename acts on the node now selected.
+TEST_F(MainWindowDialogsTest, AfterAFindTheKeysMoveTheCommandsTargetWithTheSelection) {
+    Opened([&] { w->mnuToolsFind->trigger(); },
+           [](VbDialog& d) {
+               auto& find = static_cast<frmFind&>(d);
+               find.txtFindText->setText(QStringLiteral("Forum"));
+               find.cmdFind->click();
+           });
+    ASSERT_EQ(w->trvDatabase->SelectedItem(), Node("4key"));
+    ASSERT_EQ(w->trvDatabase->DropHighlight(), Node("4key"));
+    w->trvDatabase->setFocus();
+    QTest::keyClick(w->trvDatabase, Qt::Key_Down);
+    ASSERT_EQ(w->trvDatabase->SelectedItem(), Node("5key"));
+    EXPECT_EQ(w->trvDatabase->DropHighlight(), nullptr) << "the earlier hit is still drawn as selected";
+    w->tlbToolbar_ButtonClick(10, "btnRename");
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(w->trvDatabase->SelectedItem(), Node("5key")) << "the rename went to the earlier hit";
+    EndLabelEdit(Qt::Key_Escape);
+}
+
 // Choosing another user in the select user dialog, with the right password
 // in the password dialog it opens, shows that user's tree in the window.
 TEST_F(MainWindowDialogsTest, SelectingAnotherUserShowsTheirTree) {
