@@ -72,12 +72,14 @@ void CompleteOptions() {
 constexpr const char* kAlreadyRunning = "Quellon Password Manager is already running.";
 constexpr std::int32_t kAlreadyRunningText = 2;
 
-// Line n (from 1) of one of the program's small text files; nothing when the
-// file cannot be read or is shorter.
-std::optional<std::string> FileLine(const std::string& path, long n) {
+// Option n (from 1) of an options file, read as LoadConfig reads it: no
+// further than that line, and a line longer than an option may be reads as
+// empty. Nothing when the file cannot be read or is shorter.
+std::optional<std::string> OptionLine(const std::string& path, long n) {
+    if (n < 1) return std::nullopt;
     try {
-        std::vector<std::string> lines = coretext::ReadTextLines(path);
-        if (n >= 1 && static_cast<std::size_t>(n) <= lines.size()) return std::move(lines[n - 1]);
+        coretext::LeadingLines read = coretext::ReadLeadingLines(path, static_cast<std::size_t>(n), kMaxOptionLength);
+        if (static_cast<std::size_t>(n) <= read.lines.size()) return std::move(read.lines[n - 1].text);
     } catch (const vb::VbError&) {
     }
     return std::nullopt;
@@ -264,7 +266,7 @@ std::string SecondInstanceMessage() {
     files.push_back(Pt(AppPath()) + "start.dat");
     std::vector<std::string> tried;
     for (const std::string& file : files) {
-        const std::optional<std::string> language = FileLine(file, static_cast<long>(Option::Language));
+        const std::optional<std::string> language = OptionLine(file, static_cast<long>(Option::Language));
         if (!language || language->empty() || std::find(tried.begin(), tried.end(), *language) != tried.end()) continue;
         tried.push_back(*language);
         const std::optional<std::string> text =
