@@ -116,7 +116,7 @@ void MakeUser(std::int64_t n) {
     t.RecNum = static_cast<std::int32_t>(n);
     t.tag = std::to_string(n);
     modMain::CurUsDB->DB(data);
-    if (modMain::SaveUsDB(modMain::CurUsDB, modMain::GetTruePasw(modMain::CurUsPasw)) != 2) std::_Exit(1);
+    if (modMain::SaveUsDB(modMain::CurUsDB, modMain::GetTruePasw(modMain::CurUsPasw)) != modMain::kSaved) std::_Exit(1);
     modMain::UnloadUser();
 }
 
@@ -154,7 +154,7 @@ void BM_Load(benchmark::State& state) {
 void BM_Save(benchmark::State& state) {
     LogIn(UserName(state.range(0)), Md5(kPassword));
     for (auto _ : state) {
-        if (modMain::SaveUsDB(modMain::CurUsDB, modMain::GetTruePasw(modMain::CurUsPasw)) != 2) std::_Exit(2);
+        if (modMain::SaveUsDB(modMain::CurUsDB, modMain::GetTruePasw(modMain::CurUsPasw)) != modMain::kSaved) std::_Exit(2);
     }
     modMain::UnloadUser();
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
@@ -207,7 +207,7 @@ int MeasureLogin(const std::string& root, std::int64_t n) {
     const double loginPeak = PeakRss();
     const double held = CurrentRss();
     ResetPeak();
-    if (modMain::SaveUsDB(modMain::CurUsDB, modMain::GetTruePasw(modMain::CurUsPasw)) != 2) return 2;
+    if (modMain::SaveUsDB(modMain::CurUsDB, modMain::GetTruePasw(modMain::CurUsPasw)) != modMain::kSaved) return 2;
     const double savePeak = PeakRss();
     const double file = static_cast<double>(std::filesystem::file_size(modMain::UserFilePath(name)));
     std::printf("\nMemory of a login to %lld records (file %.1f MB), peak resident size by getrusage:\n",

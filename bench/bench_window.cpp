@@ -87,7 +87,7 @@ std::uintmax_t MakeUser(std::int64_t n) {
         vedb::DataBase data = modMain::CurUsDB->DB();
         data.Tables.at(0) = bench::Database(n).DB().Tables.at(0);
         modMain::CurUsDB->DB(data);
-        if (modMain::SaveUsDB(modMain::CurUsDB, modMain::GetTruePasw(modMain::CurUsPasw)) != 2) {
+        if (modMain::SaveUsDB(modMain::CurUsDB, modMain::GetTruePasw(modMain::CurUsPasw)) != modMain::kSaved) {
             std::fprintf(stderr, "cannot save the user %s\n", name.c_str());
             std::exit(1);
         }

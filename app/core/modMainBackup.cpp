@@ -134,9 +134,9 @@ private:
 // on disk as it was, and that file is backed up. True when it was saved.
 bool SaveBeforeCopy(const std::shared_ptr<clsDatabase>& pDB) {
     const std::int32_t r = SaveUsDB(pDB, CurUsKey());
-    if (r != 2)
+    if (r != kSaved)
         DbgPrint("AUTOBACKUP: the database could not be saved (" + vb::CStr(r) + "); the file on disk is copied");
-    return r == 2;
+    return r == kSaved;
 }
 
 // Told when a backup fails (a full disk, a folder that cannot be written).

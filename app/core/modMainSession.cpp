@@ -72,7 +72,7 @@ trace::Secret TakeEnteredHash() {
 void SaveBeforeSwitch(const std::string& nextUser) {
     if (CurUser.empty() || CurUser == nextUser || !CurUsDB || CurUsDB->TabNum() == 0) return;
     if (!FileExist(CurUsDBPath)) return;
-    if (TestUsKey(CurUsDBPath, CurUsKey()) != 1 || SaveUsDB(CurUsDB, CurUsKey()) != 2)
+    if (TestUsKey(CurUsDBPath, CurUsKey()) != 1 || SaveUsDB(CurUsDB, CurUsKey()) != kSaved)
         DbgPrint("FullUserLoad: the previous user's database was not saved");
 }
 
@@ -137,7 +137,7 @@ std::int32_t ChangeCurUsPasw(const trace::Secret& NewPasw) {
     // one only when everything was written.
     trace::Secret key = GetTruePasw(NewPasw);
     const std::int32_t r = SaveUsDB(CurUsDB, key);
-    if (r == 2) {
+    if (r == kSaved) {
         CurUsPasw = NewPasw;
         HoldKey(NewPasw, std::move(key));
     }

@@ -17,6 +17,10 @@
 
 namespace modMain {
 
+// A save's success, as the library's SaveDB, SaveUsDB and the saves below
+// give it; -1 is a failed save.
+inline constexpr std::int32_t kSaved = 2;
+
 // The file key of CurUsPasw. It is the key held since the login; a hash put
 // in place by anything but these operations gets its own key.
 const trace::Secret& CurUsKey();
@@ -36,7 +40,7 @@ const trace::Secret& CurUsKey();
 // Saves the logged-in user's database under the held key: SaveUsDB's result.
 [[nodiscard]] std::int32_t SaveCurUser();
 // Saves the logged-in user's database under the key of a new password hash.
-// Only when the save succeeds (2) are the new hash and key the session's;
+// Only when the save succeeds (kSaved) are the new hash and key the session's;
 // on any other result the file, the hash and the key stay as they were.
 [[nodiscard]] std::int32_t ChangeCurUsPasw(const trace::Secret& NewPasw);
 // The inactivity lock: the database is dropped from memory and from the

@@ -248,7 +248,7 @@ std::int32_t WriteUserFile(const std::shared_ptr<clsDatabase>& db, const std::st
     try {
         ScratchFile inner;
         // The outer layer goes on only over a complete save.
-        if (Files().SaveDB(db, inner.Path(), key, false) != 2) return -1;
+        if (Files().SaveDB(db, inner.Path(), key, false) != kSaved) return -1;
         // The name ends in neither ".vdb" nor ".vdb.BACKUP", so no listing
         // takes it for a user or a backup while it exists.
         // The new file is the owner's alone, whatever the old one (or the
@@ -268,7 +268,7 @@ std::int32_t WriteUserFile(const std::shared_ptr<clsDatabase>& db, const std::st
         return -1;
     }
     KeepUserDigest(target, written);
-    return 2;
+    return kSaved;
 }
 
 std::string MakeSideCopy(const std::string& file) {

@@ -74,7 +74,7 @@ void SweepSaveLeftovers(const std::string& folder);
 // to a temporary file beside the target, synced, and renamed over the target
 // (over an existing file only when `mayReplace`). No file on disk ever holds
 // the inner layer: each inner line restarts the key stream, so one known line
-// would reveal every other. 2 when every step succeeded, else -1 with the
+// would reveal every other. kSaved when every step succeeded, else -1 with the
 // target as it was and nothing left behind. The new file's digest is noted
 // beside it (a note that cannot be written fails nothing).
 std::int32_t WriteUserFile(const std::shared_ptr<clsDatabase>& db, const std::string& target, const trace::Secret& key,

@@ -149,7 +149,7 @@ std::int32_t AddUser(const std::string& Path, const std::string& Name, const tra
     if (r != 1) return kUserNotCreated;
     db->Tag(Name);
     db->Name(Name);
-    if (WriteUserFile(db, Path, key, false) != 2) {
+    if (WriteUserFile(db, Path, key, false) != kSaved) {
         DbgPrint("AddUser: " + Path + " was not written");
         return kUserNotCreated;
     }
@@ -288,7 +288,7 @@ std::int32_t SaveUsDB(const std::shared_ptr<clsDatabase>& pUsDB, const trace::Se
         return kSaveDamagedOriginal;
     }
     const std::int32_t r = WriteUserFile(pUsDB, p, Pasw, exists);
-    if (r != 2) DbgPrint("SaveUsDB: saving " + p + " failed; the file is as it was");
+    if (r != kSaved) DbgPrint("SaveUsDB: saving " + p + " failed; the file is as it was");
     return r;
 }
 

@@ -41,7 +41,7 @@ class clsDatabase;
 
 namespace modMain {
 
-// Results of SaveUsDB besides the library's 2 (saved) and -1 (failed).
+// Results of SaveUsDB besides kSaved and -1 (failed).
 inline constexpr std::int32_t kSaveNotLoaded = -10;        // the database has no name or no tables
 inline constexpr std::int32_t kSaveUnsafeName = -11;       // its name is not a safe file name
 inline constexpr std::int32_t kSaveOtherUsersFile = -12;   // the target is another user's file, and the database
@@ -114,8 +114,8 @@ std::int32_t TestUsKey(const std::string& UPath, const trace::Secret& Key);
 // from (its Path), or "" when its Path is no user file. The name must be safe.
 std::string UserSaveFile(const std::shared_ptr<clsDatabase>& pUsDB);
 // Saves the database to UserSaveFile with the key `Pasw` (logged when that is
-// not the file of its stored name): 2 saved, -1 failed, or one of the kSave
-// refusals; the old file is unchanged unless the result is 2.
+// not the file of its stored name): kSaved, -1 failed, or one of the kSave
+// refusals; the old file is unchanged unless the result is kSaved.
 [[nodiscard]] std::int32_t SaveUsDB(const std::shared_ptr<clsDatabase>& pUsDB, const trace::Secret& Pasw);
 // 1 deleted, -2 no such file.
 std::int32_t DeleteUser(const std::string& UsName, const std::string& UsDBPath);

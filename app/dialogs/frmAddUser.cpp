@@ -160,7 +160,7 @@ void frmAddUser::LoadNewUser(const std::string& UsName, const trace::Secret& UsP
     if (!modMain::CurUser.empty()) {
         const std::int32_t saved = modMain::SaveCurUser();
         TRACE_LOCAL(saved);
-        if (saved != 2 && saved != modMain::kSaveNotLoaded) {
+        if (saved != modMain::kSaved && saved != modMain::kSaveNotLoaded) {
             const int answer = qtplat::MsgBox(kCurrentNotSaved, qtplat::vbYesNo | qtplat::vbExclamation);
             if (!IsLoaded() || answer != qtplat::vbYes) return;
         }

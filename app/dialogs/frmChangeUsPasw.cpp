@@ -116,7 +116,7 @@ void frmChangeUsPasw::cmdOk_Click() try {
     // The new password is the logged-in one only once the file opens with it.
     const std::int32_t r = modMain::ChangeCurUsPasw(modMain::PaswHash(*typed));
     TRACE_LOCAL(r);
-    if (r != 2) {
+    if (r != modMain::kSaved) {
         qtplat::MsgBox(kNotChanged, qtplat::vbCritical);
         return;
     }

@@ -227,7 +227,7 @@ bool frmRestore::SaveCurrentUser() {
     if (modMain::CurUser.empty() || !modMain::CurUsDB || modMain::CurUsDB->TabNum() == 0) return true;
     const std::int32_t r = modMain::SaveCurUser();
     TRACE_LOCAL(r);
-    if (r == 2) return true;
+    if (r == modMain::kSaved) return true;
     const int answer = qtplat::MsgBox(kCurrentNotSaved, qtplat::vbYesNo | qtplat::vbExclamation);
     return answer != qtplat::vbNo && IsLoaded();
 }

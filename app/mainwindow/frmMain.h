@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/core/CoreView.h"
+#include "app/core/modMainSession.h"
 #include "app/dialogs/TrayIconTarget.h"
 #include "app/trace/Trace.h"
 
@@ -360,7 +361,7 @@ private:
     // The result of the save after a drop, told once the drag is over: a
     // message box inside the drop would run while the drag still holds the
     // pointer.
-    std::int32_t dropSaved_ = 2;
+    std::int32_t dropSaved_ = modMain::kSaved;
     std::vector<QAction*> toolbarButtons_;  // index 1 .. 11 at 0 .. 10
     std::vector<std::string> toolbarKeys_;
     float treeWidth_ = 3015;

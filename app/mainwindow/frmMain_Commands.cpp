@@ -83,7 +83,7 @@ void frmMain::mnuFileSaveDB_Click() try {
     TRACE("mnuFileSaveDB_Click");
     const std::int32_t r = modMain::SaveCurUser();
     TRACE_LOCAL(r);
-    if (r == 2)
+    if (r == modMain::kSaved)
         qtplat::MsgBox(modLang::Texts(21), qtplat::vbInformation);
     else
         TellIfNotSaved(r);
@@ -92,7 +92,7 @@ TRACE_BOUNDARY
 
 void frmMain::TellIfNotSaved(std::int32_t saved) {
     TRACE("TellIfNotSaved", TV(saved));
-    if (saved != 2 && saved != modMain::kSaveNotLoaded) qtplat::MsgBox(kNotSaved, qtplat::vbExclamation);
+    if (saved != modMain::kSaved && saved != modMain::kSaveNotLoaded) qtplat::MsgBox(kNotSaved, qtplat::vbExclamation);
 }
 
 void frmMain::mnuFileBackup_Click() try {

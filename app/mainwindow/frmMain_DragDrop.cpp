@@ -133,7 +133,7 @@ void frmMain::trvDatabase_OLECompleteDrag(std::int32_t& Effect) try {
     trvDatabase->SetDropHighlight(nullptr);
     // No click follows a drag: the selection its press made is shown now.
     QueueSelectionFollow();
-    TellIfNotSaved(std::exchange(dropSaved_, 2));
+    TellIfNotSaved(std::exchange(dropSaved_, modMain::kSaved));
 }
 TRACE_BOUNDARY
 

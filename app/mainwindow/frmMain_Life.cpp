@@ -134,7 +134,7 @@ void frmMain::Form_Paint() try {
             ReopenKeptDatabase();
         else
             LogInWithEnteredPassword(modMain::CurUser);
-    } else if (KeptAtLock() && modMain::SaveCurUser() != 2) {
+    } else if (KeptAtLock() && modMain::SaveCurUser() != modMain::kSaved) {
         // Logging out would drop changes that still cannot be saved. The
         // window asks again when the user clicks it, not when it merely
         // becomes active again as this message closes.
@@ -185,7 +185,7 @@ bool frmMain::ExitWork() {
     if (LoggedIn()) {
         const std::int32_t r = modMain::SaveCurUser();
         TRACE_LOCAL(r);
-        if (r != 2) {
+        if (r != modMain::kSaved) {
             // The session manager waits for no one: the end goes on.
             if (sessionEnded_)
                 modMain::DbgPrint("Session end: the database could not be saved (result " + std::to_string(r) + ")");

@@ -99,7 +99,7 @@ void frmMain::Lock() {
     Enable(mnuTrayGenPasw, false);
     const std::int32_t saved = modMain::SaveCurUser();
     TRACE_LOCAL(saved);
-    if (saved == 2 || !DatabaseLoaded()) {
+    if (saved == modMain::kSaved || !DatabaseLoaded()) {
         keptAtLock_.reset();
         modMain::CloseCurUsDB();
     } else {
@@ -163,5 +163,5 @@ void frmMain::ReopenKeptDatabase() {
     SelectTreeNode(modMain::kRootKey);
     EnableButton("btnDelFolder", false);
     EnableButton("btnDelRec", false);
-    if (modMain::SaveCurUser() != 2) qtplat::MsgBox(kKeptUnsaved, qtplat::vbExclamation);
+    if (modMain::SaveCurUser() != modMain::kSaved) qtplat::MsgBox(kKeptUnsaved, qtplat::vbExclamation);
 }

@@ -79,7 +79,7 @@ void MakeSample(const std::string& work, const std::string& output) {
             db.SetTblFldVal(table, r, static_cast<std::int32_t>(c) + 1, row[c]);
     }
     db.SetTblTag(table, kRows.back().front());
-    if (modMain::SaveUsDB(modMain::CurUsDB, modMain::GetTruePasw(modMain::CurUsPasw)) != 2)
+    if (modMain::SaveUsDB(modMain::CurUsDB, modMain::GetTruePasw(modMain::CurUsPasw)) != modMain::kSaved)
         Fail("the sample records were not saved");
 
     const std::optional<std::string> bytes = plat::ReadWholeFile(path);
