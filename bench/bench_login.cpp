@@ -154,7 +154,8 @@ void BM_Load(benchmark::State& state) {
 void BM_Save(benchmark::State& state) {
     LogIn(UserName(state.range(0)), Md5(kPassword));
     for (auto _ : state) {
-        if (modMain::SaveUsDB(modMain::CurUsDB, modMain::GetTruePasw(modMain::CurUsPasw)) != modMain::kSaved) std::_Exit(2);
+        if (modMain::SaveUsDB(modMain::CurUsDB, modMain::GetTruePasw(modMain::CurUsPasw)) != modMain::kSaved)
+            std::_Exit(2);
     }
     modMain::UnloadUser();
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
