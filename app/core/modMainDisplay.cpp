@@ -15,6 +15,7 @@
 #include "app/core/modLang.h"
 #include "app/core/modMain.h"
 #include "app/core/modMainTree.h"
+#include "app/core/modMainUserShape.h"
 #include "app/trace/Trace.h"
 #include "platform/CodePage.h"
 #include "platform/VbError.h"
@@ -25,7 +26,6 @@ namespace modMain {
 namespace {
 
 // Head flag bit value of the columns the value box and the search skip.
-constexpr std::int16_t kInternalColumn = 4;
 
 // Uniform numbers from the operating system's random source, read in blocks.
 class SystemRandom {

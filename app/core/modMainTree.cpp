@@ -324,7 +324,7 @@ private:
             DbgPrint("Tree: " + RowText(r, index_.Id(r)) + " has the flags \"" + std::string(flags) +
                      "\"; shown black and plain");
         node_.colour = split.colour;
-        node_.bold = (split.bits & 1) != 0;
+        node_.bold = (split.bits & kRowBold) != 0;
     }
 
     // The table is read in place: the build only reads it, and the window

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/modMainUserShape.h"
 #include "app/trace/Secret.h"
 
 class clsDatabase;
@@ -32,9 +33,7 @@ class CoreView;
 
 namespace modMain {
 
-inline constexpr const char* kDataTable = "DataTable";
 inline constexpr const char* kRootKey = "0key";
-inline constexpr const char* kRootImage = "DBIcon";
 inline constexpr const char* kFolderImage = "2key";
 inline constexpr const char* kRecordImage = "1key";
 inline constexpr const char* kNewRowFlags = "0|0";

@@ -14,24 +14,6 @@ namespace modMain {
 
 namespace {
 
-struct Column {
-    std::string_view name;
-    std::int16_t flags;
-};
-
-// The caption of a new user's file; the core writes it back as it read it.
-constexpr std::array<Column, 9> kColumns = {{
-    {"IndNum", 69},
-    {"Parent", 5},
-    {"Type", 5},
-    {"Title", 66},
-    {"Login", 2},
-    {"Password", 2},
-    {"Description", 2},
-    {"Image", 5},
-    {"Flags", 5},
-}};
-
 // A number of digits only that the record counter can hold.
 std::optional<std::int64_t> WholeNumber(std::string_view text) {
     if (text.empty() || text.size() > 10) return std::nullopt;
@@ -45,12 +27,12 @@ std::optional<std::int64_t> WholeNumber(std::string_view text) {
 }
 
 std::string CaptionDeviation(const vedb::Table& t) {
-    if (t.Caption.fields.size() != kColumns.size())
+    if (t.Caption.fields.size() != kUserColumns.size())
         return "the record table has " + std::to_string(t.Caption.fields.size()) + " columns";
-    for (std::size_t c = 0; c < kColumns.size(); ++c) {
+    for (std::size_t c = 0; c < kUserColumns.size(); ++c) {
         const vedb::HeadField& f = t.Caption.fields[c];
-        if (f.Name != kColumns[c].name) return "column " + std::to_string(c + 1) + " is named " + f.Name;
-        if (f.flags != kColumns[c].flags || !f.HelpTable.empty())
+        if (f.Name != kUserColumns[c].name) return "column " + std::to_string(c + 1) + " is named " + f.Name;
+        if (f.flags != kUserColumns[c].flags || !f.HelpTable.empty())
             return "column " + f.Name + " has the flags " + std::to_string(f.flags);
     }
     return {};
@@ -75,9 +57,9 @@ std::string TagDeviation(const vedb::Table& t) {
 
 std::string UserDatabaseDeviation(clsDatabase& db) {
     TRACE_MOD(modMain, "UserDatabaseDeviation");
-    const std::int32_t n = db.FindTable("DataTable");
+    const std::int32_t n = db.FindTable(kDataTable);
     const vedb::Table* t = n > 0 ? db.ReadTable(n) : nullptr;
-    if (!t || t->Name != "DataTable") return "the record table is missing";
+    if (!t || t->Name != kDataTable) return "the record table is missing";
     std::string why = CaptionDeviation(*t);
     if (why.empty()) why = TagDeviation(*t);
     if (!why.empty()) return why;

@@ -332,18 +332,23 @@ void FindUsers(const std::string& FPath, trace::VbArray<std::string>& pUsers) {
 }
 
 std::string NewUserTemplate() {
-    return "dzorvaLiL\r\n"
-           "UserDataBase\x87"
-           "0\x87"
-           "1.1a\r\n"
-           "[DataTable]\r\n"
-           "0\x87"
-           "0\r\n"
-           "0\r\n"
-           "IndNum 69\x87Parent 5\x87Type 5\x87Title 66\x87Login 2\x87Password 2\x87"
-           "Description 2\x87Image 5\x87"
-           "Flags 5\r\n"
-           "[End DataTable]\r\n";
+    // The separator is written apart from what follows it: a hexadecimal
+    // escape would take the digits after it for its own.
+    const std::string sep = "\x87";
+    const std::string table = kDataTable;
+    std::string caption;
+    for (const UserColumn& column : kUserColumns) {
+        if (!caption.empty()) caption += sep;
+        caption.append(column.name).append(" ").append(std::to_string(column.flags));
+    }
+    std::string text = "dzorvaLiL\r\n";
+    text += "UserDataBase" + sep + "0" + sep + "1.1a\r\n";
+    text += "[" + table + "]\r\n";
+    text += "0" + sep + "0\r\n";
+    text += "0\r\n";
+    text += caption + "\r\n";
+    text += "[End " + table + "]\r\n";
+    return text;
 }
 
 }  // namespace modMain

@@ -13,6 +13,7 @@
 #include "app/core/clsDatabase.h"
 #include "app/core/modMain.h"
 #include "app/core/modMainTree.h"
+#include "app/core/modMainUserShape.h"
 #include "app/trace/Trace.h"
 #include "platform/VbError.h"
 #include "platform/VbStrings.h"
@@ -25,10 +26,6 @@ namespace {
 // Told when the table cannot hold the edited values.
 constexpr const char* kNotChanged =
     "This item cannot be changed: its table lacks a column the item needs. Nothing was changed.";
-
-// The tree's pictures "1key" ... "43key". The database's own picture, which
-// follows them in the tree's list, is no row's image.
-constexpr int kRowImages = 43;
 
 QColor FromColorValue(std::int32_t value) {
     const auto c = static_cast<std::uint32_t>(value);
@@ -120,7 +117,7 @@ void RowEditDialog::DoConfig() {
     }
     clsDatabase& db = *modMain::CurUsDB;
     imcIcons->clear();
-    for (int i = 1; i <= kRowImages; ++i)
+    for (int i = 1; i <= modMain::kRowImageCount; ++i)
         imcIcons->addItem(QIcon(QStringLiteral(":/tree/%1.png").arg(QString::fromStdString(modMain::ImageKey(i)))),
                           QString(), i);
     SelectIcon(db.GetTblFldValNm(table, row, "Image"));
@@ -150,7 +147,7 @@ std::int32_t RowEditDialog::FindRow(clsDatabase& db, std::int32_t& table) {
 void RowEditDialog::SelectIcon(const std::string& image) {
     TRACE("SelectIcon", TV(image));
     const std::int32_t n = modMain::KeyNumber(image);
-    imcIcons->setCurrentIndex(n >= 1 && n <= kRowImages ? n - 1 : -1);
+    imcIcons->setCurrentIndex(n >= 1 && n <= modMain::kRowImageCount ? n - 1 : -1);
 }
 
 void RowEditDialog::ReadFlags(const std::string& flags) {
@@ -168,7 +165,7 @@ void RowEditDialog::ReadFlags(const std::string& flags) {
     picColor->SetBackColor(colour);
     RecColor = colour;
     RecFlags = bits;
-    chkBold->setChecked((RecFlags & 1) != 0);
+    chkBold->setChecked((RecFlags & modMain::kRowBold) != 0);
 }
 
 void RowEditDialog::ShowFormLang() {
@@ -220,7 +217,7 @@ void RowEditDialog::cmdSaveChanges_Click() try {
     node.text = texts.title;
     // No picture chosen: the row and the node keep theirs.
     if (imcIcons->currentIndex() >= 0) node.image = modMain::ImageKey(imcIcons->currentData().toInt());
-    RecFlags = chkBold->isChecked() ? (RecFlags | 1) : (RecFlags & ~1);
+    RecFlags = chkBold->isChecked() ? (RecFlags | modMain::kRowBold) : (RecFlags & ~modMain::kRowBold);
     node.colour = picColor->BackColor();
     node.bold = chkBold->isChecked();
     std::vector<std::pair<const char*, trace::Secret>> values{{"Title", texts.title}};

@@ -6,10 +6,11 @@
 // node in the main window's tree. The file is written with the user's
 // database later. Nothing is validated: an empty title is a title.
 //
-// The row's "Flags" are "<colour>|<bits>", bit value 1 = bold; the other
-// bits are kept as they are. Its "Image" is "<n>key" for picture n of the
-// tree's 43; a row whose image is no such picture keeps it unless another
-// picture is chosen. A key no row has is refused when the dialog opens.
+// The row's "Flags" are "<colour>|<bits>", bit modMain::kRowBold = bold;
+// the other bits are kept as they are. Its "Image" is "<n>key" for one of
+// the tree's pictures (modMain::kRowImageCount); a row whose image is no such
+// picture keeps it unless another picture is chosen. A key no row has is
+// refused when the dialog opens.
 #include <QFrame>
 #include <cstdint>
 #include <functional>

@@ -17,6 +17,7 @@
 
 #include "app/core/TreeKeys.h"
 #include "app/core/modMainBackup.h"
+#include "app/core/modMainUserShape.h"
 #include "app/mainwindow/ImageList.h"
 #include "app/mainwindow/RecordTree.h"
 #include "app/mainwindow/SplitterBar.h"
@@ -31,15 +32,15 @@ namespace {
 constexpr const char* kToolbarTag = "495";
 constexpr const char* kStatusBarTag = "255";
 
-// The tree's pictures: "1key" ... "43key" and "DBIcon".
+// The tree's pictures: the rows' "1key" ... and the root's.
 void AddPicture(ImageList& list, const QString& folder, const std::string& key) {
     const QString path = QStringLiteral(":/%1/%2.png").arg(folder, QString::fromStdString(key));
     if (QFileInfo::exists(path)) list.Add(key, QIcon(path));
 }
 
 void LoadTreeImages(ImageList& list) {
-    for (int i = 1; i <= 43; ++i) AddPicture(list, QStringLiteral("tree"), modMain::ImageKey(i));
-    AddPicture(list, QStringLiteral("tree"), "DBIcon");
+    for (int i = 1; i <= modMain::kRowImageCount; ++i) AddPicture(list, QStringLiteral("tree"), modMain::ImageKey(i));
+    AddPicture(list, QStringLiteral("tree"), modMain::kRootImage);
 }
 
 // The toolbar's pictures by button key, and the design resource "icnFolder".
