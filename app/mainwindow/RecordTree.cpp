@@ -29,12 +29,6 @@ constexpr int kKeyRole = Qt::UserRole;
 constexpr int kTagRole = Qt::UserRole + 1;
 constexpr int kImageRole = Qt::UserRole + 2;
 
-// A stored colour value (red in the low byte, then green, blue).
-QColor ColourOf(std::int32_t colour) {
-    const auto c = static_cast<std::uint32_t>(colour);
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
 // The tree control's own error numbers.
 constexpr long kErrKeyNotUnique = 35602;
 constexpr long kErrNoSuchElement = 35601;
@@ -280,9 +274,7 @@ RecordTree::~RecordTree() {
 }
 
 void RecordTree::SetImageList(const ImageList* images) {
-    images_ = images;
-    pictures_.clear();
-    looks_.clear();
+    looks_.SetImageList(images);
     byKey_.ForEach([this](QTreeWidgetItem* node) { SetImage(node, Image(node)); });
 }
 
@@ -317,7 +309,7 @@ QTreeWidgetItem* RecordTree::AddNode(const std::string& relativeKey, Relationshi
                                      const std::string& text, const std::string& image) {
     EndFill();  // a node placed beside another needs the tree as it is shown
     QTreeWidgetItem* relative = Relative(relativeKey);
-    QTreeWidgetItem* node = NewNode(key, text, RecordTreeLookRef::Intern(PictureLook(image)));
+    QTreeWidgetItem* node = NewNode(key, text, looks_.PictureLook(image));
     Insert(node, relative, relationship);
     return node;
 }
@@ -331,7 +323,7 @@ QTreeWidgetItem* RecordTree::AddTreeNode(const std::string& parentKey, const Tre
     QTreeWidgetItem* parent = lastParent_;
     // The node's whole look is set while the node is outside the tree, where
     // a change tells the view nothing.
-    QTreeWidgetItem* node = NewNode(n.key, n.text, LookOf(n));
+    QTreeWidgetItem* node = NewNode(n.key, n.text, looks_.LookOf(n));
     Insert(node, parent, parent ? tvwChild : tvwLast);
     return node;
 }
@@ -375,63 +367,6 @@ void RecordTree::Insert(QTreeWidgetItem* node, QTreeWidgetItem* relative, Relati
                 break;
         }
     }
-}
-
-const RecordTree::Picture& RecordTree::PictureOf(const std::string& image) {
-    auto [it, added] = pictures_.try_emplace(image);
-    if (added) {
-        it->second.key = QString::fromStdString(image);
-        if (images_) it->second.icon = images_->Icon(image);
-    }
-    return it->second;
-}
-
-RecordTreeLook RecordTree::PictureLook(const std::string& image) {
-    const Picture& picture = PictureOf(image);
-    RecordTreeLook look;
-    look.image = picture.key;
-    look.icon = picture.icon;
-    look.held = RecordTreeLook::kImage | RecordTreeLook::kIcon;
-    return look;
-}
-
-const RecordTreeLookRef& RecordTree::LookOf(const TreeNode& n) {
-    const QFont& font = FontOf(n.bold);  // first: new fonts drop the looks made before
-    LookKey key{n.image, n.tag, n.colour, n.bold};
-    auto it = looks_.find(key);
-    if (it != looks_.end()) return it->second;
-    RecordTreeLook look = PictureLook(n.image);
-    look.tag = SharedTag(n.tag);
-    look.foreground = BrushOf(n.colour);
-    look.font = font;
-    look.held |= RecordTreeLook::kTag | RecordTreeLook::kForeground | RecordTreeLook::kFont;
-    return looks_.emplace(std::move(key), RecordTreeLookRef::Intern(look)).first->second;
-}
-
-const QString& RecordTree::SharedTag(const std::string& tag) {
-    auto [it, added] = tags_.try_emplace(tag);
-    if (added) it->second = QString::fromStdString(tag);
-    return it->second;
-}
-
-const QBrush& RecordTree::BrushOf(std::int32_t colour) {
-    auto [it, added] = brushes_.try_emplace(colour);
-    if (added) it->second = QBrush(ColourOf(colour));
-    return it->second;
-}
-
-const QFont& RecordTree::FontOf(bool bold) {
-    // The fonts SetBold gives a new node, made again when the default
-    // font has changed.
-    if (const QFont base; base != fontBase_ || fonts_[0] == fonts_[1]) {
-        fontBase_ = base;
-        fonts_[0] = base;
-        fonts_[0].setBold(false);
-        fonts_[1] = base;
-        fonts_[1].setBold(true);
-        looks_.clear();
-    }
-    return fonts_[bold ? 1 : 0];
 }
 
 void RecordTree::Forget(QTreeWidgetItem* node) {
@@ -534,7 +469,7 @@ std::string RecordTree::Image(const QTreeWidgetItem* node) const {
 }
 
 void RecordTree::SetImage(QTreeWidgetItem* node, const std::string& image) {
-    const Picture& picture = PictureOf(image);
+    const RecordTreeLooks::Picture& picture = looks_.PictureOf(image);
     node->setData(0, kImageRole, picture.key);
     node->setIcon(0, picture.icon);
 }
@@ -548,7 +483,7 @@ void RecordTree::SetBold(QTreeWidgetItem* node, bool bold) {
 }
 
 void RecordTree::SetForeColor(QTreeWidgetItem* node, std::int32_t colour) {
-    node->setForeground(0, QBrush(ColourOf(colour)));
+    node->setForeground(0, QBrush(RecordTreeLooks::ColourOf(colour)));
 }
 
 QTreeWidgetItem* RecordTree::SelectedItem() const { return currentItem(); }

@@ -13,14 +13,11 @@
 // The control reports mouse, key, label-edit and drag events through
 // callbacks with the arguments the window's handlers take (buttons 1/2, shift
 // bits, twips, key codes, drop effects); it starts no command of its own.
-#include <QBrush>
-#include <QFont>
 #include <QTreeWidget>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "app/core/CoreView.h"
 #include "app/mainwindow/ImageList.h"
@@ -165,35 +162,6 @@ private:
     // that is not there.
     QTreeWidgetItem* Relative(const std::string& relativeKey) const;
     void Insert(QTreeWidgetItem* node, QTreeWidgetItem* relative, Relationship relationship);
-    // The text of an image key and its picture, made once per key: most
-    // nodes share a few pictures, and shared values cost one copy.
-    struct Picture {
-        QString key;
-        QIcon icon;
-    };
-    const Picture& PictureOf(const std::string& image);
-    // A look that holds just the image key and its picture.
-    RecordTreeLook PictureLook(const std::string& image);
-    // The whole look of a node of the core's tree, made once for each
-    // picture, tag, colour and weight: a fill of 100,000 nodes meets a
-    // handful of them.
-    const RecordTreeLookRef& LookOf(const TreeNode& node);
-    struct LookKey {
-        std::string image;
-        std::string tag;
-        std::int32_t colour;
-        bool bold;
-        bool operator==(const LookKey&) const = default;
-    };
-    struct LookKeyHash {
-        std::size_t operator()(const LookKey& k) const {
-            const std::hash<std::string> h;
-            return h(k.image) ^ (h(k.tag) << 1) ^ (static_cast<std::size_t>(k.colour) << 2) ^ k.bold;
-        }
-    };
-    const QString& SharedTag(const std::string& tag);
-    const QBrush& BrushOf(std::int32_t colour);
-    const QFont& FontOf(bool bold);
     void Forget(QTreeWidgetItem* node);
     // The key the index reads from a node it holds.
     static std::string_view IndexKey(const QTreeWidgetItem* node);
@@ -221,18 +189,12 @@ private:
     // The column as wide as the widest row, and at least as the pane.
     void FitColumn();
 
-    const ImageList* images_ = nullptr;
+    RecordTreeLooks looks_;  // what the nodes show beside their keys and texts
     RecordTreeIndex byKey_{&RecordTree::IndexKey};
     QTreeWidgetItem* lastParent_ = nullptr;  // the node of lastParentKey_, or none
     std::string lastParentKey_;
     bool filling_ = false;
     QList<QTreeWidgetItem*> held_;  // top-level nodes added while filling
-    std::unordered_map<std::string, Picture> pictures_;
-    std::unordered_map<std::string, QString> tags_;
-    std::unordered_map<std::int32_t, QBrush> brushes_;
-    QFont fontBase_;  // the default font the two below were made from
-    QFont fonts_[2];  // plain, bold
-    std::unordered_map<LookKey, RecordTreeLookRef, LookKeyHash> looks_;  // made with these pictures and fonts
     std::string dropHighlight_;
     bool dragging_ = false;  // OLEDrag's drag is running
     float pointerX_ = 0;

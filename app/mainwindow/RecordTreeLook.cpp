@@ -4,6 +4,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/core/CoreView.h"
+#include "app/mainwindow/ImageList.h"
+
 struct RecordTreeLookRef::Entry {
     RecordTreeLook look;
     std::size_t hash;
@@ -92,3 +95,75 @@ const RecordTreeLook* RecordTreeLookRef::get() const { return entry_ ? &entry_->
 const RecordTreeLook& RecordTreeLookRef::Look() const { return entry_->look; }
 
 std::size_t RecordTreeLookRef::InternedCount() { return Registry().size(); }
+
+void RecordTreeLooks::SetImageList(const ImageList* images) {
+    images_ = images;
+    pictures_.clear();
+    looks_.clear();
+}
+
+const RecordTreeLooks::Picture& RecordTreeLooks::PictureOf(const std::string& image) {
+    auto [it, added] = pictures_.try_emplace(image);
+    if (added) {
+        it->second.key = QString::fromStdString(image);
+        if (images_) it->second.icon = images_->Icon(image);
+    }
+    return it->second;
+}
+
+RecordTreeLook RecordTreeLooks::PictureOnly(const std::string& image) {
+    const Picture& picture = PictureOf(image);
+    RecordTreeLook look;
+    look.image = picture.key;
+    look.icon = picture.icon;
+    look.held = RecordTreeLook::kImage | RecordTreeLook::kIcon;
+    return look;
+}
+
+RecordTreeLookRef RecordTreeLooks::PictureLook(const std::string& image) {
+    return RecordTreeLookRef::Intern(PictureOnly(image));
+}
+
+const RecordTreeLookRef& RecordTreeLooks::LookOf(const TreeNode& n) {
+    const QFont& font = FontOf(n.bold);  // first: new fonts drop the looks made before
+    LookKey key{n.image, n.tag, n.colour, n.bold};
+    auto it = looks_.find(key);
+    if (it != looks_.end()) return it->second;
+    RecordTreeLook look = PictureOnly(n.image);
+    look.tag = SharedTag(n.tag);
+    look.foreground = BrushOf(n.colour);
+    look.font = font;
+    look.held |= RecordTreeLook::kTag | RecordTreeLook::kForeground | RecordTreeLook::kFont;
+    return looks_.emplace(std::move(key), RecordTreeLookRef::Intern(look)).first->second;
+}
+
+QColor RecordTreeLooks::ColourOf(std::int32_t colour) {
+    const auto c = static_cast<std::uint32_t>(colour);
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+const QString& RecordTreeLooks::SharedTag(const std::string& tag) {
+    auto [it, added] = tags_.try_emplace(tag);
+    if (added) it->second = QString::fromStdString(tag);
+    return it->second;
+}
+
+const QBrush& RecordTreeLooks::BrushOf(std::int32_t colour) {
+    auto [it, added] = brushes_.try_emplace(colour);
+    if (added) it->second = QBrush(ColourOf(colour));
+    return it->second;
+}
+
+const QFont& RecordTreeLooks::FontOf(bool bold) {
+    // The fonts SetBold gives a new node, made again when the default
+    // font has changed.
+    if (const QFont base; base != fontBase_ || fonts_[0] == fonts_[1]) {
+        fontBase_ = base;
+        fonts_[0] = base;
+        fonts_[0].setBold(false);
+        fonts_[1] = base;
+        fonts_[1].setBold(true);
+        looks_.clear();
+    }
+    return fonts_[bold ? 1 : 0];
+}

@@ -8,12 +8,21 @@
 //
 // Interned looks are shared by every tree of the program; they are made and
 // dropped on the GUI thread only, as the nodes that hold them.
+//
+// RecordTreeLooks below is what one tree makes its nodes' looks with.
 #include <QBrush>
+#include <QColor>
 #include <QFont>
 #include <QIcon>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+class ImageList;
+struct TreeNode;
 
 struct RecordTreeLook {
     // The parts a look holds; a part it does not hold keeps its default
@@ -57,4 +66,58 @@ private:
     const RecordTreeLook& Look() const;
 
     Entry* entry_ = nullptr;
+};
+
+// The looks one tree gives its nodes, interned. A fill of 100,000 nodes meets
+// a handful of pictures, tags, colours and weights: each value is made once
+// and kept here, and so is the interned look of each combination, so that a
+// node costs one look-up and a counted reference. Made and used on the GUI
+// thread only, as the tree that holds it.
+class RecordTreeLooks {
+public:
+    // The text of an image key and its picture, as a node shows them.
+    struct Picture {
+        QString key;
+        QIcon icon;
+    };
+
+    // The pictures the image keys name (none: no key has one). What was
+    // made with the list before is dropped.
+    void SetImageList(const ImageList* images);
+    const Picture& PictureOf(const std::string& image);
+    // The look of a node that shows just an image key and its picture.
+    RecordTreeLookRef PictureLook(const std::string& image);
+    // The whole look of a node of the core's tree: picture, tag, colour and
+    // weight, in the default font of the moment.
+    const RecordTreeLookRef& LookOf(const TreeNode& node);
+
+    // A stored colour value (red in the low byte, then green, blue).
+    static QColor ColourOf(std::int32_t colour);
+
+private:
+    struct LookKey {
+        std::string image;
+        std::string tag;
+        std::int32_t colour;
+        bool bold;
+        bool operator==(const LookKey&) const = default;
+    };
+    struct LookKeyHash {
+        std::size_t operator()(const LookKey& k) const {
+            const std::hash<std::string> h;
+            return h(k.image) ^ (h(k.tag) << 1) ^ (static_cast<std::size_t>(k.colour) << 2) ^ k.bold;
+        }
+    };
+    RecordTreeLook PictureOnly(const std::string& image);
+    const QString& SharedTag(const std::string& tag);
+    const QBrush& BrushOf(std::int32_t colour);
+    const QFont& FontOf(bool bold);
+
+    const ImageList* images_ = nullptr;
+    std::unordered_map<std::string, Picture> pictures_;
+    std::unordered_map<std::string, QString> tags_;
+    std::unordered_map<std::int32_t, QBrush> brushes_;
+    QFont fontBase_;  // the default font the two below were made from
+    QFont fonts_[2];  // plain, bold
+    std::unordered_map<LookKey, RecordTreeLookRef, LookKeyHash> looks_;  // made with these pictures and fonts
 };

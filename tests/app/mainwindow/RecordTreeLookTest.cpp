@@ -1,6 +1,7 @@
 // The shared looks of the record tree's nodes: equal looks are one copy,
 // looks that would read back differently stay apart, and a look no node
-// holds any more is given back.
+// holds any more is given back; a tree's own looks are made once for each
+// combination and given back with its image list or itself.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -8,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/core/CoreView.h"
+#include "app/mainwindow/ImageList.h"
 #include "app/mainwindow/RecordTreeLook.h"
 
 namespace {
@@ -85,6 +88,61 @@ TEST(RecordTreeLookTest, LooksThatReadBackDifferentlyStayApart) {
     }
     EXPECT_EQ(plain.get()->tag, QStringLiteral("2"));
     EXPECT_TRUE(plain.get()->icon.isNull());
+}
+
+// Nodes that differ only in key and text share one look; each other
+// difference is a look of its own, interned once however often it is asked
+// for. A new image list gives back what was made with the old one, and the
+// looks go back when their maker goes, so a tree leaves none behind.
+TEST(RecordTreeLooksTest, EachCombinationIsInternedOnceAndGivenBackWithItsMaker) {
+    const std::size_t before = RecordTreeLookRef::InternedCount();
+    QPixmap pixmap(4, 4);
+    pixmap.fill(Qt::red);
+    ImageList images;
+    images.Add("1key", QIcon(pixmap));
+    {
+        RecordTreeLooks looks;
+        looks.SetImageList(&images);
+        const TreeNode plain{"5key", "Mail", "1key", "2", 0, false};
+        TreeNode twin = plain;
+        twin.key = "6key";
+        twin.text = "Bank";
+        TreeNode red = plain;
+        red.colour = 255;
+        TreeNode bold = plain;
+        bold.bold = true;
+        TreeNode folder = plain;
+        folder.image = "2key";
+        folder.tag = "1";
+
+        const RecordTreeLook* shared = looks.LookOf(plain).get();
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(looks.LookOf(twin).get(), shared);
+        for (const TreeNode* other : {&red, &bold, &folder}) EXPECT_NE(looks.LookOf(*other).get(), shared);
+        for (int i = 0; i < 3; ++i) looks.LookOf(red);
+        EXPECT_EQ(RecordTreeLookRef::InternedCount(), before + 4);
+
+        EXPECT_EQ(shared->tag, QStringLiteral("2"));
+        EXPECT_EQ(shared->image, QStringLiteral("1key"));
+        EXPECT_EQ(shared->icon.cacheKey(), images.Icon("1key").cacheKey());
+        EXPECT_EQ(shared->foreground.color(), QColor(0, 0, 0));
+        EXPECT_FALSE(shared->font.bold());
+        EXPECT_EQ(looks.LookOf(red).get()->foreground.color(), QColor(255, 0, 0));
+        EXPECT_TRUE(looks.LookOf(bold).get()->font.bold());
+        EXPECT_TRUE(looks.LookOf(folder).get()->icon.isNull());
+        const RecordTreeLookRef picture = looks.PictureLook("1key");
+        EXPECT_EQ(picture.Held(), RecordTreeLook::kImage | RecordTreeLook::kIcon);
+        EXPECT_EQ(picture.get()->icon.cacheKey(), shared->icon.cacheKey());
+        EXPECT_EQ(RecordTreeLookRef::InternedCount(), before + 5);
+
+        // Only what a node still holds outlives the old list.
+        looks.SetImageList(nullptr);
+        EXPECT_EQ(RecordTreeLookRef::InternedCount(), before + 1);
+        EXPECT_TRUE(looks.LookOf(plain).get()->icon.isNull());
+        EXPECT_EQ(looks.PictureOf("1key").key, QStringLiteral("1key"));
+        EXPECT_TRUE(looks.PictureOf("1key").icon.isNull());
+    }
+    EXPECT_EQ(RecordTreeLookRef::InternedCount(), before);
 }
 
 }  // namespace
