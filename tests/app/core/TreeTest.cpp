@@ -231,6 +231,33 @@ TEST_F(Tree, AddRecordTakesTheNextIdentifiersAndDeletingNeverLowersTheTag) {
     EXPECT_EQ(modMain::AddRecordToDB("0", "Next", "", "", "", Db()), "10");
 }
 
+// The rows the core adds reach the file as these bytes: the values in the
+// columns' order, an empty value as nothing between separators, a line break
+// in its stored form, a code-page byte as itself.
+TEST_F(Tree, RowsTheCoreAddsAreSavedAsTheseBytes) {
+    Use({Folder("1", "0", "f")}, "1");
+    Db().SetTblTag(1, "2");
+    modMain::AddFolderToDB("Mail", 1, "2");
+    modMain::AddRecordToDB("2", "Caf\xE9", "me", "s3cret", "line 1\r\nline 2", Db());
+    modMain::AddRecordToDB("0", "", "", "", "", Db());
+    Db().SaveDB(file("saved.txt"), "", false);
+    const auto line = [](std::initializer_list<std::string> values) {
+        std::string joined;
+        for (const std::string& v : values) joined += (joined.empty() ? "" : "\x87") + v;
+        return joined + "\r\n";
+    };
+    const std::string expected =
+        "dzorvaLiL\r\n" + line({"UserDataBase", "0", "1.1a", "alice"}) + "[DataTable]\r\n" + line({"0", "4"}) +
+        line({"4"}) +
+        line({"IndNum 69", "Parent 5", "Type 5", "Title 66", "Login 2", "Password 2", "Description 2", "Image 5",
+              "Flags 5"}) +
+        line({"1", "0", "1", "f", "", "", "", "2key", "0|0"}) +
+        line({"2", "1", "1", "Mail", "", "", "", "2key", "0|0"}) +
+        line({"3", "2", "2", "Caf\xE9", "me", "s3cret", "line 1zbTo0czbTo1lline 2", "1key", "0|0"}) +
+        line({"4", "0", "2", "", "", "", "", "1key", "0|0"}) + "[END DataTable]\r\n";
+    EXPECT_EQ(qpmtest::ReadBytes(file("saved.txt")), expected);
+}
+
 TEST_F(Tree, AddingToADatabaseWithoutItsTableIsAClearError) {
     clsDatabase empty;
     EXPECT_EQ(coretest::ErrorOf([&] { modMain::AddRecordToDB("0", "t", "", "", "", empty); }), 9);
