@@ -1,5 +1,7 @@
 #include "app/core/clsDatabase.h"
 
+#include <exception>
+
 #include "VEDataBase/ClassIds.h"
 #include "app/core/modTimer.h"
 #include "platform/VbError.h"
@@ -233,6 +235,29 @@ std::int32_t clsDatabase::SetTblFldValNm(std::int32_t TblNum, std::int32_t RecNu
     // The manager answers -1 for a column or record the table lacks; the
     // caller decides what a value that was not stored means.
     return lDBMngr->SetFieldValInTbl(Tbl(TblNum), RecNum, FldName, newval.str());
+}
+
+std::int32_t clsDatabase::SetTblFldValsNm(std::int32_t TblNum, std::int32_t RecNum,
+                                          std::span<const NamedValue> values) {
+    TRACE("SetTblFldValsNm", TV(TblNum), TV(RecNum));
+    Stamp();
+    vedb::Table& t = Tbl(TblNum);
+    if (RecNum < 1 || RecNum > t.RecNum) return -1;
+    vedb::Fields& f = At(t.Records, RecNum).fields;
+    try {
+        // Views of the record's own values stay valid until Assign has made
+        // the new block.
+        std::vector<std::string_view> row(f.begin(), f.end());
+        for (const auto& [name, value] : values) {
+            const std::int32_t column = lDBMngr->FindField(t, name);
+            if (column < 1 || static_cast<std::size_t>(column) > row.size()) return -1;
+            row[static_cast<std::size_t>(column - 1)] = value.str();
+        }
+        f.Assign(row);
+    } catch (const std::exception&) {
+        return -1;
+    }
+    return 0;
 }
 
 void clsDatabase::SetTblRecord(const std::string& TblNum, std::int32_t RecNum, const vedb::Record& NewRec) {

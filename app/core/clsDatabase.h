@@ -13,8 +13,10 @@
 // login or description never reaches an error report, whatever the column.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "VEDataBase/Types.h"
@@ -77,6 +79,15 @@ public:
     // raises 9.
     [[nodiscard]] std::int32_t SetTblFldValNm(std::int32_t TblNum, std::int32_t RecNum, const std::string& FldName,
                                               const trace::Secret& newval);
+    // A column's name and the value it takes.
+    using NamedValue = std::pair<const char*, trace::Secret>;
+    // Sets the columns named in `values` of record RecNum at once, in one new
+    // block of the record's values; the other columns keep theirs. 0 set, -1
+    // when the table has no record RecNum or no column of one of the names,
+    // or the values do not fit in memory (nothing is set then). A table
+    // number out of range raises 9.
+    [[nodiscard]] std::int32_t SetTblFldValsNm(std::int32_t TblNum, std::int32_t RecNum,
+                                               std::span<const NamedValue> values);
     // TblNum is a text taken by its numeric value. Replaces the record only
     // when the table and record exist and NewRec has one value per column.
     void SetTblRecord(const std::string& TblNum, std::int32_t RecNum, const vedb::Record& NewRec);

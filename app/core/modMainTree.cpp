@@ -424,18 +424,20 @@ void RequireRowColumns(clsDatabase& db, bool folder) {
     if (!refusal.empty()) throw vb::VbError(vb::errSubscript, refusal);
 }
 
-// Writes the values of the row just added as the table's last, column by
-// column. The columns were checked before the row was added, so a value the
-// table refuses means the table changed under the add: the row, which would
-// hold only part of its values, is taken out again and the add is raised
-// like a refusal.
+// Writes the values of the row just added as the table's last, all at once.
+// The columns were checked before the row was added, so values the table
+// refuses mean the table changed under the add: the row, which would hold
+// none of its values, is taken out again and the add is raised like a
+// refusal.
 void FillNewRow(clsDatabase& db, std::int32_t t, std::int32_t r,
-                std::initializer_list<std::pair<const char*, trace::Secret>> values) {
-    for (const auto& [column, value] : values) {
-        if (db.SetTblFldValNm(t, r, column, value) == 0) continue;
-        db.DeleteRec(t, r);
-        throw vb::VbError(vb::errSubscript, std::string("The new row's column \"") + column + "\" could not be set");
-    }
+                std::initializer_list<clsDatabase::NamedValue> values) {
+    if (db.SetTblFldValsNm(t, r, std::span(values.begin(), values.size())) == 0) return;
+    db.DeleteRec(t, r);
+    for (const auto& [column, value] : values)
+        if (db.FindField(t, column) < 1)
+            throw vb::VbError(vb::errSubscript,
+                              std::string("The new row's column \"") + column + "\" could not be set");
+    throw vb::VbError(vb::errSubscript, "The new row's values could not be set");
 }
 
 // A fixed text in the code page, or its English form where the page lacks a

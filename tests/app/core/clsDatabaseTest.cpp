@@ -191,6 +191,29 @@ TEST_F(Database, SetTblRecordNeedsOneValuePerColumnAndTakesTheTableAsText) {
     EXPECT_EQ(db->GetTblRecord(1, 2), exact);
 }
 
+// Several columns set at once go where their names are, whatever the
+// columns' order, and leave the others; a name or record the table lacks
+// sets none of them.
+TEST_F(Database, SettingColumnsByNameAtOnceSetsAllOrNone) {
+    auto db = Loaded();
+    vedb::DataBase swapped = db->DB();
+    std::swap(swapped.Tables[0].Caption.fields[3].Name, swapped.Tables[0].Caption.fields[4].Name);
+    db->DB(swapped);
+    const clsDatabase::NamedValue values[] = {{"Title", "Inbox"}, {"Password", "new-pw"}, {"Login", ""}};
+    EXPECT_EQ(db->SetTblFldValsNm(1, 3, values), 0);
+    EXPECT_EQ(db->GetTblRecord(1, 3), (vedb::Record{{"3", "1", "2", "", "Inbox", "new-pw", "note", "1key", "255|1"}}));
+    EXPECT_EQ(db->SetTblFldValsNm(1, 2, {}), 0);
+    EXPECT_EQ(db->GetTblRecord(1, 2), (vedb::Record{{"2", "1", "2", "Webmail", "me", "pw-one", "", "1key", "0|0"}}));
+
+    const vedb::DataBase before = db->DB();
+    const clsDatabase::NamedValue partly[] = {{"Title", "x"}, {"Pasword", "y"}};
+    EXPECT_EQ(db->SetTblFldValsNm(1, 2, partly), -1);
+    EXPECT_EQ(db->SetTblFldValsNm(1, 0, values), -1);
+    EXPECT_EQ(db->SetTblFldValsNm(1, 4, values), -1);
+    EXPECT_EQ(db->DB(), before);
+    EXPECT_EQ(ErrorOf([&] { (void)db->SetTblFldValsNm(2, 1, values); }), 9);
+}
+
 TEST_F(Database, DeleteRecMovesLaterRecordsDown) {
     auto db = Loaded();
     db->DeleteRec(1, 2);
