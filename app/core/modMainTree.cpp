@@ -560,6 +560,19 @@ std::string AddRecordToDB(const std::string& rParent, const std::string& rTitle,
     return id;
 }
 
+std::string AddRecordToDBAndTree(const std::string& rParent, const std::string& rTitle, const trace::Secret& rLogin,
+                                 const trace::Secret& rPasw, const trace::Secret& rDesc, clsDatabase& pDB,
+                                 CoreView& pTrView) {
+    TRACE_MOD(modMain, "AddRecordToDBAndTree", TV(rParent), TV(rTitle), TV(rLogin), TV(rPasw), TV(rDesc), TV_EXT(pDB),
+              TV_EXT(pTrView));
+    std::string id = AddRecordToDB(rParent, rTitle, rLogin, rPasw, rDesc, pDB);
+    TRACE_LOCAL(id);
+    TreeNode node;
+    MakeRowNode(node, id, rTitle, false);
+    pTrView.AddTreeNode(NodeKey(rParent), node);
+    return id;
+}
+
 void ChangeDataTableField(const std::string& UniqFName, const std::string& UniqFVal, const std::string& FldName,
                           const trace::Secret& newval) {
     TRACE_MOD(modMain, "ChangeDataTableField", TV(UniqFName), TV(UniqFVal), TV(FldName), TV(newval));

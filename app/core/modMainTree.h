@@ -74,6 +74,12 @@ void AddFolderToDB(const std::string& FoldName, std::int32_t Parent, const std::
 std::string AddRecordToDB(const std::string& rParent, const std::string& rTitle, const trace::Secret& rLogin,
                           const trace::Secret& rPasw, const trace::Secret& rDesc, clsDatabase& pDB);
 
+// AddRecordToDB, then the new record's node added to pTrView's tree as the
+// last child of the node of folder rParent; answers the new identifier.
+std::string AddRecordToDBAndTree(const std::string& rParent, const std::string& rTitle, const trace::Secret& rLogin,
+                                 const trace::Secret& rPasw, const trace::Secret& rDesc, clsDatabase& pDB,
+                                 CoreView& pTrView);
+
 // Sets column FldName of the first row whose column UniqFName equals
 // UniqFVal; with no such row nothing changes.
 void ChangeDataTableField(const std::string& UniqFName, const std::string& UniqFVal, const std::string& FldName,

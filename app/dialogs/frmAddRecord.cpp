@@ -3,8 +3,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/core/CoreView.h"
-#include "app/core/TreeKeys.h"
 #include "app/core/modMain.h"
 #include "app/core/modMainTree.h"
 #include "app/trace/Trace.h"
@@ -56,12 +54,9 @@ void frmAddRecord::cmdOk_Click() try {
     // The dialog stays open, so nothing the user typed is lost.
     if (modMain::TellRowRefusal(*confirmed->db, false, "frmAddRecord")) return;
     const RowTexts& texts = confirmed->texts;
-    std::string id =
-        modMain::AddRecordToDB(rParent, texts.title, texts.login, texts.password, texts.description, *confirmed->db);
+    std::string id = modMain::AddRecordToDBAndTree(rParent, texts.title, texts.login, texts.password, texts.description,
+                                                   *confirmed->db, tree_);
     TRACE_LOCAL(id);
-    TreeNode node;
-    modMain::MakeRowNode(node, id, texts.title, false);
-    tree_.AddTreeNode(modMain::NodeKey(rParent), node);
     Unload();
 }
 TRACE_BOUNDARY

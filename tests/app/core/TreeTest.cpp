@@ -231,6 +231,36 @@ TEST_F(Tree, AddRecordTakesTheNextIdentifiersAndDeletingNeverLowersTheTag) {
     EXPECT_EQ(modMain::AddRecordToDB("0", "Next", "", "", "", Db()), "10");
 }
 
+// A record added with its node: the node is the one a new load of the
+// database shows for the row, as the last child of its folder's node; a
+// refused row adds no node.
+TEST_F(Tree, ARecordAddedWithItsNodeShowsAsTheLoadedRowWould) {
+    Use({Folder("7", "0", "f"), Record("8", "7", "older")}, "8");
+    FakeView view = Build();
+    EXPECT_EQ(modMain::AddRecordToDBAndTree("7", "Bank", "me", "s3cret", "pin", Db(), view), "9");
+    EXPECT_EQ(modMain::AddRecordToDBAndTree("0", "", "", "", "", Db(), view), "10");
+    EXPECT_EQ(Rows()[2], (Row{"9", "7", "2", "Bank", "me", "s3cret", "pin", "1key", "0|0"}));
+    const FakeView loaded = Build();
+    for (const char* key : {"9key", "10key"}) {
+        SCOPED_TRACE(key);
+        const FakeView::Node& added = view.At(key);
+        const FakeView::Node& shown = loaded.At(key);
+        EXPECT_EQ(added.parent, shown.parent);
+        EXPECT_EQ(added.node.text, shown.node.text);
+        EXPECT_EQ(added.node.image, shown.node.image);
+        EXPECT_EQ(added.node.tag, shown.node.tag);
+        EXPECT_EQ(added.node.colour, shown.node.colour);
+        EXPECT_EQ(added.node.bold, shown.node.bold);
+    }
+    EXPECT_THAT(view.ChildTexts("7key"), ElementsAre("older", "Bank"));
+    EXPECT_EQ(view.At("10key").parent, "0key");
+
+    clsDatabase empty;
+    EXPECT_EQ(coretest::ErrorOf([&] { modMain::AddRecordToDBAndTree("7", "t", "", "", "", empty, view); }), 9);
+    EXPECT_EQ(view.nodes.size(), 5u);
+    trace::ResetStack();
+}
+
 // The rows the core adds reach the file as these bytes: the values in the
 // columns' order, an empty value as nothing between separators, a line break
 // in its stored form, a code-page byte as itself.
