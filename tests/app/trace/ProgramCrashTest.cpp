@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -392,16 +393,24 @@ private:
             ::_exit(127);
         }
         ::close(fds[1]);
-        // Xvfb writes the display's number once it accepts clients.
-        char buf[16] = {};
-        ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+        // Xvfb writes the display's number once it accepts clients, then a
+        // line end in a write of its own. The pipe stays open until that
+        // too is read: a server whose second write fails ends, and its number
+        // goes to the next server that starts, which another test may own.
+        std::string number;
+        for (char c; number.size() < 16;) {
+            const ssize_t n = ::read(fds[0], &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || c == '\n') break;
+            number += c;
+        }
         ::close(fds[0]);
-        if (n <= 0) {
+        if (number.empty()) {
             trouble_ = "Xvfb gave no display number";
             Stop();
             return;
         }
-        const std::string name = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
+        const std::string name = ":" + number;
         // Ready once a client is served.
         if (WaitFor(
                 [&] {
