@@ -5,28 +5,9 @@
 
 namespace modMain {
 
-std::int32_t FrmPaswResult = 0;
-trace::Secret FrmPaswEnetered;
-bool FrmPaswShown = false;
-std::int32_t FindIndNum = 0;
-std::int32_t LastActive = 0;
-bool DoUnloadTIcon = false;
-std::string CurUser;
-std::string CurUsDBPath;
-trace::Secret CurUsPasw;
-trace::VbArray<std::string> ProgConfig;
-std::string ProgCfgPath;
-trace::Secret LastGenPasw;
-trace::Secret LastFindText;
-std::int32_t UpTime = 0;
-KeyboardBytes LastKbdState{};
-POINTAPI LastCursorPos;
-std::shared_ptr<clsDatabase> CurUsDB;
-std::shared_ptr<clsDataFilesManager> MDFM;
+ProgramState state;
 
-std::int32_t DbgFile = 0;
-std::string BrowsePath;
-trace::VbArray<std::uint8_t> CustomColors;
+void ResetState() { state = {}; }
 
 std::string DumpOptions(std::string_view name, const trace::VbArray<std::string>& options) {
     return trace::DumpWithPaths(name, options, {5});

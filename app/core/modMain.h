@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/CoreView.h"
 #include "app/trace/Secret.h"
 #include "app/trace/VbArray.h"
 
@@ -42,35 +43,79 @@ using KeyboardBytes = std::array<std::uint8_t, 256>;
 
 // ---- Program state ----
 
-// Result of the password dialog: 1 password right, 2 wrong or no user file,
-// 3 cancelled.
-extern std::int32_t FrmPaswResult;
-// While the password dialog is open the text typed so far; after its OK the
-// MD5 text of that password.
-extern trace::Secret FrmPaswEnetered;
-extern bool FrmPaswShown;                       // the password dialog is open
-extern std::int32_t FindIndNum;                 // row where the next find starts
-extern std::int32_t LastActive;                 // whole clock seconds of the last input
-extern bool DoUnloadTIcon;                      // the notification-area icon exists
-extern std::string CurUser;                     // the logged-in user; empty when none
-extern std::string CurUsDBPath;                 // full path of that user's file
-extern trace::Secret CurUsPasw;                 // MD5 text of that user's password
-extern trace::VbArray<std::string> ProgConfig;  // the options, 1-based
-extern std::string ProgCfgPath;                 // the options file SaveConfig writes
-extern trace::Secret LastGenPasw;               // last password of the generator
-extern trace::Secret LastFindText;              // last text searched (it may be a password)
-extern std::int32_t UpTime;                     // ticks of the auto-backup timer
-extern KeyboardBytes LastKbdState;              // key state last seen by CheckActivity
-extern POINTAPI LastCursorPos;                  // cursor position last seen by CheckActivity
-// The logged-in user's database (an empty one when nobody is logged in) and
-// the registry of open database files; both exist from Main's step 10 on.
-extern std::shared_ptr<clsDatabase> CurUsDB;
-extern std::shared_ptr<clsDataFilesManager> MDFM;
+// Everything the program keeps between events, in one place: a test starts
+// from a clean program with one assignment (ResetState), and nothing is
+// forgotten when a member is added. The members keep the names the rest of
+// the program uses; the references below give them those names in modMain.
+struct ProgramState {
+    // Result of the password dialog: 1 password right, 2 wrong or no user
+    // file, 3 cancelled.
+    std::int32_t FrmPaswResult = 0;
+    // While the password dialog is open the text typed so far; after its OK
+    // the MD5 text of that password.
+    trace::Secret FrmPaswEnetered;
+    bool FrmPaswShown = false;               // the password dialog is open
+    std::int32_t FindIndNum = 0;             // row where the next find starts
+    std::int32_t LastActive = 0;             // whole clock seconds of the last input
+    bool DoUnloadTIcon = false;              // the notification-area icon exists
+    std::string CurUser;                     // the logged-in user; empty when none
+    std::string CurUsDBPath;                 // full path of that user's file
+    trace::Secret CurUsPasw;                 // MD5 text of that user's password
+    trace::VbArray<std::string> ProgConfig;  // the options, 1-based
+    std::string ProgCfgPath;                 // the options file SaveConfig writes
+    trace::Secret LastGenPasw;               // last password of the generator
+    trace::Secret LastFindText;              // last text searched (it may be a password)
+    std::int32_t UpTime = 0;                 // ticks of the auto-backup timer
+    KeyboardBytes LastKbdState{};            // key state last seen by CheckActivity
+    POINTAPI LastCursorPos;                  // cursor position last seen by CheckActivity
+    // The logged-in user's database (an empty one when nobody is logged in)
+    // and the registry of open database files; both exist from Main's step
+    // 10 on.
+    std::shared_ptr<clsDatabase> CurUsDB;
+    std::shared_ptr<clsDataFilesManager> MDFM;
 
-// Module-private in spirit; here so the report and the tests see them.
-extern std::int32_t DbgFile;                       // file number DbgPrint used
-extern std::string BrowsePath;                     // start folder of the folder picker
-extern trace::VbArray<std::uint8_t> CustomColors;  // 16 custom colours, 4 bytes each
+    // Module-private in spirit; here so the report and the tests see them.
+    std::int32_t DbgFile = 0;                   // file number DbgPrint used
+    std::string BrowsePath;                     // start folder of the folder picker
+    trace::VbArray<std::uint8_t> CustomColors;  // 16 custom colours, 4 bytes each
+
+    // The session's secret, which no report shows (modMainSession.h): the
+    // file key of CurUsPasw and the hash it was derived from.
+    trace::Secret HeldHash;
+    trace::Secret HeldKey;
+
+    // What the login found of the user's file (modMainUsers.h).
+    std::string PartialLoadFile;
+    std::string PartialLoadCopy;
+    KeptAside PartialLoadReason = KeptAside::None;
+};
+
+extern ProgramState state;
+
+// The program as it is before Main: no options, no user, no database.
+void ResetState();
+
+inline std::int32_t& FrmPaswResult = state.FrmPaswResult;
+inline trace::Secret& FrmPaswEnetered = state.FrmPaswEnetered;
+inline bool& FrmPaswShown = state.FrmPaswShown;
+inline std::int32_t& FindIndNum = state.FindIndNum;
+inline std::int32_t& LastActive = state.LastActive;
+inline bool& DoUnloadTIcon = state.DoUnloadTIcon;
+inline std::string& CurUser = state.CurUser;
+inline std::string& CurUsDBPath = state.CurUsDBPath;
+inline trace::Secret& CurUsPasw = state.CurUsPasw;
+inline std::shared_ptr<clsDatabase>& CurUsDB = state.CurUsDB;
+inline trace::VbArray<std::string>& ProgConfig = state.ProgConfig;
+inline std::string& ProgCfgPath = state.ProgCfgPath;
+inline trace::Secret& LastGenPasw = state.LastGenPasw;
+inline trace::Secret& LastFindText = state.LastFindText;
+inline std::int32_t& UpTime = state.UpTime;
+inline KeyboardBytes& LastKbdState = state.LastKbdState;
+inline POINTAPI& LastCursorPos = state.LastCursorPos;
+inline std::shared_ptr<clsDataFilesManager>& MDFM = state.MDFM;
+inline std::int32_t& DbgFile = state.DbgFile;
+inline std::string& BrowsePath = state.BrowsePath;
+inline trace::VbArray<std::uint8_t>& CustomColors = state.CustomColors;
 
 // ---- Start-up ----
 

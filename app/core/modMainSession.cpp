@@ -15,34 +15,20 @@ namespace modMain {
 
 namespace {
 
-// The key of the logged-in user and the hash it was derived from. It is no
-// global of the report: the report shows the session through CurUsPasw.
-// Every operation of the session below opens its trace frame, as every
-// procedure of the program does, so a report shows where a login, a save or
-// a password change was.
-struct HeldKey {
-    trace::Secret hash;
-    trace::Secret key;
-    bool held = false;
-};
-
-HeldKey& Held() {
-    static HeldKey held;
-    return held;
-}
+// The key of the logged-in user and the hash it was derived from
+// (state.HeldKey, state.HeldHash) are no globals of the report: the report
+// shows the session through CurUsPasw. Every operation of the session below
+// opens its trace frame, as every procedure of the program does, so a report
+// shows where a login, a save or a password change was.
 
 void HoldKey(const trace::Secret& hash, trace::Secret key) {
-    HeldKey& h = Held();
-    h.hash = hash;
-    h.key = std::move(key);
-    h.held = true;
+    state.HeldHash = hash;
+    state.HeldKey = std::move(key);
 }
 
 void ForgetKey() {
-    HeldKey& h = Held();
-    h.hash.clear();
-    h.key.clear();
-    h.held = false;
+    state.HeldHash.clear();
+    state.HeldKey.clear();
 }
 
 // What a locked or logged-out program no longer needs and must not keep: the
@@ -80,9 +66,8 @@ void SaveBeforeSwitch(const std::string& nextUser) {
 
 const trace::Secret& CurUsKey() {
     TRACE_MOD(modMain, "CurUsKey");
-    HeldKey& h = Held();
-    if (!h.held || !(h.hash == CurUsPasw)) HoldKey(CurUsPasw, GetTruePasw(CurUsPasw));
-    return h.key;
+    if (state.HeldKey.empty() || !(state.HeldHash == CurUsPasw)) HoldKey(CurUsPasw, GetTruePasw(CurUsPasw));
+    return state.HeldKey;
 }
 
 std::optional<std::int32_t> FullUserLoad(const std::string& UsName, const trace::Secret& UsPasw) {

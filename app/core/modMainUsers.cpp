@@ -30,10 +30,6 @@
 
 namespace modMain {
 
-std::string PartialLoadFile;
-std::string PartialLoadCopy;
-KeptAside PartialLoadReason = KeptAside::None;
-
 void ForgetPartialLoad() {
     PartialLoadFile.clear();
     PartialLoadCopy.clear();

@@ -33,6 +33,7 @@
 // The session's operations (log in, save the logged-in user, log out) come
 // with the users' files they work on.
 #include "app/core/CoreView.h"
+#include "app/core/modMain.h"
 #include "app/core/modMainSession.h"
 #include "app/trace/Secret.h"
 #include "app/trace/VbArray.h"
@@ -60,9 +61,9 @@ inline constexpr std::int32_t kUserNotCreated = -1;
 // it ("" when the copy could not be made; the database is then never saved
 // over that file), and why. The login tells the user through the main
 // window; the auto-backup leaves the existing backups alone while it is set.
-extern std::string PartialLoadFile;
-extern std::string PartialLoadCopy;
-extern KeptAside PartialLoadReason;
+inline std::string& PartialLoadFile = state.PartialLoadFile;
+inline std::string& PartialLoadCopy = state.PartialLoadCopy;
+inline KeptAside& PartialLoadReason = state.PartialLoadReason;
 // Clears both: nothing loaded in part is logged in.
 void ForgetPartialLoad();
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ScopedEnv.h"
 #include "../trace/TraceFixture.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "app/core/modLang.h"
 #include "app/core/modMain.h"
@@ -50,26 +50,7 @@ protected:
     }
 
     static void ResetGlobals() {
-        using namespace modMain;
-        FrmPaswResult = 0;
-        FrmPaswEnetered.clear();
-        FrmPaswShown = false;
-        FindIndNum = 0;
-        LastActive = 0;
-        DoUnloadTIcon = false;
-        CurUser.clear();
-        CurUsDBPath.clear();
-        CurUsPasw.clear();
-        ProgConfig.Erase();
-        ProgCfgPath.clear();
-        LastGenPasw.clear();
-        LastFindText.clear();
-        UpTime = 0;
-        LastKbdState = {};
-        LastCursorPos = {};
-        DbgFile = 0;
-        BrowsePath.clear();
-        CustomColors.Erase();
+        modMain::ResetState();
         modLang::TxtMas.Erase();
     }
 

@@ -38,9 +38,9 @@ void FillState() {
     FrmPaswShown = true;
     FindIndNum = 4;
     LastActive = 77;
-    CurUser = "alice";
-    CurUsDBPath = "/db/alice.vdb";
-    CurUsPasw = "0123456789ABCDEF0123456789ABCDEF";
+    state.CurUser = "alice";
+    state.CurUsDBPath = "/db/alice.vdb";
+    state.CurUsPasw = "0123456789ABCDEF0123456789ABCDEF";
     ProgCfgPath = "/cfg/config.dat";
     LastGenPasw.clear();  // an empty secret keeps its empty form
     LastFindText = "bank";
