@@ -35,7 +35,6 @@
 #include "VEDataBase/_clsMD5HASH.h"
 #include "app/HeapPolicy.h"
 #include "app/core/CoreView.h"
-#include "app/core/clsDataFilesManager.h"
 #include "app/core/clsDatabase.h"
 #include "app/core/modMain.h"
 #include "app/core/modMainUsers.h"
@@ -64,8 +63,7 @@ void SetUpCore(const std::string& root) {
     modMain::ProgConfig.ReDim(1, 20);
     modMain::ProgConfig(5) = root + "/DataBases";
     modMain::ProgCfgPath = root + "/app/config.dat";
-    modMain::MDFM = std::make_shared<clsDataFilesManager>();
-    modMain::CurUsDB = std::make_shared<clsDatabase>();
+    modMain::OpenSession();
     modMain::SetMainView(&view);
 }
 
@@ -116,7 +114,7 @@ void MakeUser(std::int64_t n) {
     t.RecNum = static_cast<std::int32_t>(n);
     t.tag = std::to_string(n);
     modMain::CurUsDB->DB(data);
-    if (modMain::SaveUsDB(modMain::CurUsDB, modMain::GetTruePasw(modMain::CurUsPasw)) != modMain::kSaved) std::_Exit(1);
+    if (modMain::SaveCurUser() != modMain::kSaved) std::_Exit(1);
     modMain::UnloadUser();
 }
 
@@ -145,7 +143,7 @@ void BM_Load(benchmark::State& state) {
     const std::string path = modMain::UserFilePath(UserName(state.range(0)));
     const trace::Secret md5 = Md5(kPassword);
     for (auto _ : state) {
-        if (modMain::LoadUser(path, modMain::GetTruePasw(md5)) != 2) std::_Exit(2);
+        if (modMain::OpenUserFile(path, md5) != 2) std::_Exit(2);
     }
     modMain::UnloadUser();
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
@@ -154,8 +152,7 @@ void BM_Load(benchmark::State& state) {
 void BM_Save(benchmark::State& state) {
     LogIn(UserName(state.range(0)), Md5(kPassword));
     for (auto _ : state) {
-        if (modMain::SaveUsDB(modMain::CurUsDB, modMain::GetTruePasw(modMain::CurUsPasw)) != modMain::kSaved)
-            std::_Exit(2);
+        if (modMain::SaveCurUser() != modMain::kSaved) std::_Exit(2);
     }
     modMain::UnloadUser();
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
@@ -208,7 +205,7 @@ int MeasureLogin(const std::string& root, std::int64_t n) {
     const double loginPeak = PeakRss();
     const double held = CurrentRss();
     ResetPeak();
-    if (modMain::SaveUsDB(modMain::CurUsDB, modMain::GetTruePasw(modMain::CurUsPasw)) != modMain::kSaved) return 2;
+    if (modMain::SaveCurUser() != modMain::kSaved) return 2;
     const double savePeak = PeakRss();
     const double file = static_cast<double>(std::filesystem::file_size(modMain::UserFilePath(name)));
     std::printf("\nMemory of a login to %lld records (file %.1f MB), peak resident size by getrusage:\n",
@@ -238,8 +235,7 @@ int MeasureLogin(const std::string& root, std::int64_t n) {
 // The program releases its global objects before main returns: their
 // destructors trace, and the trace's own globals go first.
 int ReleaseCore(int result) {
-    modMain::CurUsDB.reset();
-    modMain::MDFM.reset();
+    modMain::ReleaseDatabases();
     return result;
 }
 

@@ -35,7 +35,6 @@
 #include "VEDataBase/_clsMD5HASH.h"
 #include "app/HeapPolicy.h"
 #include "app/core/TreeKeys.h"
-#include "app/core/clsDataFilesManager.h"
 #include "app/core/clsDatabase.h"
 #include "app/core/modMain.h"
 #include "app/core/modMainTree.h"
@@ -64,8 +63,7 @@ void SetUpProgram() {
     for (long i = 1; i <= 20; ++i) modMain::ProgConfig(i) = options[i - 1];
     modMain::ProgConfig(5) = app + "/DataBases";
     modMain::ProgCfgPath = app + "/config.dat";
-    modMain::MDFM = std::make_shared<clsDataFilesManager>();
-    modMain::CurUsDB = std::make_shared<clsDatabase>();
+    modMain::OpenSession();
 }
 
 trace::Secret PasswordText() {
@@ -87,7 +85,7 @@ std::uintmax_t MakeUser(std::int64_t n) {
         vedb::DataBase data = modMain::CurUsDB->DB();
         data.Tables.at(0) = bench::Database(n).DB().Tables.at(0);
         modMain::CurUsDB->DB(data);
-        if (modMain::SaveUsDB(modMain::CurUsDB, modMain::GetTruePasw(modMain::CurUsPasw)) != modMain::kSaved) {
+        if (modMain::SaveCurUser() != modMain::kSaved) {
             std::fprintf(stderr, "cannot save the user %s\n", name.c_str());
             std::exit(1);
         }
@@ -114,8 +112,7 @@ frmMain& Window() {
 // returns.
 int TearDownProgram(int result) {
     g_window.reset();
-    modMain::CurUsDB.reset();
-    modMain::MDFM.reset();
+    modMain::ReleaseDatabases();
     return result;
 }
 
@@ -125,25 +122,27 @@ void Settle() {
     QApplication::processEvents();
 }
 
-// The logged-in user's database is the one the tree shows: the window's
-// click handling reads the rows of the selected node from it.
-class ShownDatabase {
+// The user of n rows logged in: the window's click handling reads the rows
+// of the selected node from the session's database, as in the program.
+class LoggedInUser {
 public:
-    explicit ShownDatabase(clsDatabase& db) : before_(modMain::CurUsDB) {
-        modMain::CurUsDB = std::shared_ptr<clsDatabase>(std::shared_ptr<clsDatabase>(), &db);
+    explicit LoggedInUser(std::int64_t n) {
+        MakeUser(n);
+        if (modMain::FullUserLoad(UserName(n), PasswordText()).has_value()) {
+            std::fprintf(stderr, "cannot log in the user %s\n", UserName(n).c_str());
+            std::exit(1);
+        }
     }
-    ~ShownDatabase() { modMain::CurUsDB = before_; }
-    ShownDatabase(const ShownDatabase&) = delete;
-    ShownDatabase& operator=(const ShownDatabase&) = delete;
+    ~LoggedInUser() { modMain::UnloadUser(); }
+    LoggedInUser(const LoggedInUser&) = delete;
+    LoggedInUser& operator=(const LoggedInUser&) = delete;
 
-private:
-    std::shared_ptr<clsDatabase> before_;
+    clsDatabase& db() const { return *modMain::CurUsDB; }
 };
 
 void BM_FillTree(benchmark::State& state) {
-    clsDatabase& db = bench::Database(state.range(0));
-    const ShownDatabase shown(db);
     frmMain& w = Window();
+    const LoggedInUser user(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         w.ClearTree();
@@ -151,7 +150,7 @@ void BM_FillTree(benchmark::State& state) {
         state.ResumeTiming();
         // What a login shows, as the core asks the window for it.
         w.ClearValueBox();
-        modMain::ShowUsDBInTreeView(db, w);
+        modMain::ShowUsDBInTreeView(user.db(), w);
         w.SelectTreeNode(modMain::kRootKey);
         w.EnableToolbarButton("btnDelFolder", false);
         w.EnableToolbarButton("btnDelRec", false);
@@ -163,9 +162,9 @@ void BM_FillTree(benchmark::State& state) {
 
 // A user switch or a logout first empties the tree the login filled.
 void BM_ClearTree(benchmark::State& state) {
-    clsDatabase& db = bench::Database(state.range(0));
-    const ShownDatabase shown(db);
     frmMain& w = Window();
+    const LoggedInUser user(state.range(0));
+    clsDatabase& db = user.db();
     w.ClearTree();  // whatever an earlier benchmark left
     for (auto _ : state) {
         state.PauseTiming();
@@ -184,9 +183,9 @@ void BM_ClearTree(benchmark::State& state) {
 // the last two records (the rows the click handling reaches last).
 void BM_ArrowKey(benchmark::State& state) {
     const std::int64_t n = state.range(0);
-    clsDatabase& db = bench::Database(n);
-    const ShownDatabase shown(db);
     frmMain& w = Window();
+    const LoggedInUser user(n);
+    clsDatabase& db = user.db();
     w.ClearTree();
     modMain::ShowUsDBInTreeView(db, w);
     w.trvDatabase->SetSelectedItem(w.trvDatabase->Find(modMain::NodeKey(vb::CStr(n - 1))));

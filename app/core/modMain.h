@@ -80,8 +80,7 @@ struct ProgramState {
     trace::VbArray<std::uint8_t> CustomColors;  // 16 custom colours, 4 bytes each
 
     // The session's secret, which no report shows (modMainSession.h): the
-    // file key of CurUsPasw and the hash it was derived from.
-    trace::Secret HeldHash;
+    // file key of CurUsPasw.
     trace::Secret HeldKey;
 
     // What the login found of the user's file (modMainUsers.h).
@@ -101,10 +100,12 @@ inline bool& FrmPaswShown = state.FrmPaswShown;
 inline std::int32_t& FindIndNum = state.FindIndNum;
 inline std::int32_t& LastActive = state.LastActive;
 inline bool& DoUnloadTIcon = state.DoUnloadTIcon;
-inline std::string& CurUser = state.CurUser;
-inline std::string& CurUsDBPath = state.CurUsDBPath;
-inline trace::Secret& CurUsPasw = state.CurUsPasw;
-inline std::shared_ptr<clsDatabase>& CurUsDB = state.CurUsDB;
+// The session (modMainSession.h) is the only writer of these four: the rest
+// of the program reads them, and the compiler refuses an assignment.
+inline const std::string& CurUser = state.CurUser;
+inline const std::string& CurUsDBPath = state.CurUsDBPath;
+inline const trace::Secret& CurUsPasw = state.CurUsPasw;
+inline const std::shared_ptr<clsDatabase>& CurUsDB = state.CurUsDB;
 inline trace::VbArray<std::string>& ProgConfig = state.ProgConfig;
 inline std::string& ProgCfgPath = state.ProgCfgPath;
 inline trace::Secret& LastGenPasw = state.LastGenPasw;

@@ -15,30 +15,19 @@ namespace modMain {
 
 namespace {
 
-// The key of the logged-in user and the hash it was derived from
-// (state.HeldKey, state.HeldHash) are no globals of the report: the report
-// shows the session through CurUsPasw. Every operation of the session below
-// opens its trace frame, as every procedure of the program does, so a report
-// shows where a login, a save or a password change was.
-
-void HoldKey(const trace::Secret& hash, trace::Secret key) {
-    state.HeldHash = hash;
-    state.HeldKey = std::move(key);
-}
-
-void ForgetKey() {
-    state.HeldHash.clear();
-    state.HeldKey.clear();
-}
+// The key of the logged-in user (state.HeldKey) is no global of the report:
+// the report shows the session through CurUsPasw. Every operation of the
+// session below opens its trace frame, as every procedure of the program
+// does, so a report shows where a login, a save or a password change was.
 
 // What a locked or logged-out program no longer needs and must not keep: the
-// hash and its key, a hash the password dialog left, the generator's last
-// password and the last search text (either may be a record's value), and
-// what the frames of the session's work left on the stack below this one.
+// hash and its key, a hash the password dialog left, the generator's last password and the last search text (either
+// may be a record's value), and what the frames of the session's work left on
+// the stack below this one.
 void DropSessionSecrets() {
     TRACE_MOD(modMain, "DropSessionSecrets");
-    CurUsPasw.clear();
-    ForgetKey();
+    state.CurUsPasw.clear();
+    state.HeldKey.clear();
     FrmPaswEnetered.clear();
     LastGenPasw.clear();
     LastFindText.clear();
@@ -62,35 +51,39 @@ void SaveBeforeSwitch(const std::string& nextUser) {
         DbgPrint("FullUserLoad: the previous user's database was not saved");
 }
 
-}  // namespace
-
-const trace::Secret& CurUsKey() {
-    TRACE_MOD(modMain, "CurUsKey");
-    if (state.HeldKey.empty() || !(state.HeldHash == CurUsPasw)) HoldKey(CurUsPasw, GetTruePasw(CurUsPasw));
-    return state.HeldKey;
+// Loads the user file `UsPath` of `UsName` under the hash and its key (an
+// empty key is derived here) and makes it the session's: LoadUser's result.
+// A failed load keeps the hash and key that were the session's.
+std::int32_t LoadSession(const std::string& UsName, const std::string& UsPath, const trace::Secret& UsPasw,
+                         trace::Secret key) {
+    TRACE_MOD(modMain, "LoadSession", TV(UsName), TV_PATH(UsPath), TV(UsPasw));
+    if (key.empty()) key = GetTruePasw(UsPasw);
+    LoadedUser loaded = LoadUser(UsPath, key);
+    TRACE_LOCAL(loaded.result);
+    if (loaded.result < 0) return loaded.result;
+    state.CurUsDB = std::move(loaded.db);
+    state.CurUsPasw = UsPasw;
+    state.HeldKey = std::move(key);
+    state.CurUsDBPath = UsPath;
+    CurUsDB->Path(CurUsDBPath);
+    state.CurUser = UsName;
+    return loaded.result;
 }
 
-std::optional<std::int32_t> FullUserLoad(const std::string& UsName, const trace::Secret& UsPasw) {
-    TRACE_MOD(modMain, "FullUserLoad", TV(UsName), TV(UsPasw));
+// The program's login under a hash and its key (empty: derived once the
+// name is known to be safe): FullUserLoad's result.
+std::optional<std::int32_t> LogInWithKey(const std::string& UsName, const trace::Secret& UsPasw, trace::Secret key) {
+    TRACE_MOD(modMain, "LogInWithKey", TV(UsName), TV(UsPasw));
     SaveBeforeSwitch(UsName);
-    CurUsDB = std::make_shared<clsDatabase>();
+    state.CurUsDB = std::make_shared<clsDatabase>();
     ForgetPartialLoad();
     if (!IsSafeUserName(UsName)) {
         DbgPrint("FullUserLoad: refused the user name " + UsName);
         return 100;
     }
-    const std::string UsPath = UserFilePath(UsName);
-    TRACE_LOCAL_PATH(UsPath);
-    trace::Secret key = GetTruePasw(UsPasw);
-    const std::int32_t r = LoadUser(UsPath, key);
+    const std::int32_t r = LoadSession(UsName, UserFilePath(UsName), UsPasw, std::move(key));
     TRACE_LOCAL(r);
     if (r < 0) return r == -4 ? -1 : 100;
-
-    CurUsPasw = UsPasw;
-    HoldKey(UsPasw, std::move(key));
-    CurUsDBPath = UsPath;
-    CurUsDB->Path(CurUsDBPath);
-    CurUser = UsName;
     CoreView& view = MainView();
     view.ClearTree();
     view.ClearValueBox();
@@ -104,10 +97,30 @@ std::optional<std::int32_t> FullUserLoad(const std::string& UsName, const trace:
     return std::nullopt;
 }
 
+}  // namespace
+
+const trace::Secret& CurUsKey() { return state.HeldKey; }
+
+void OpenSession() {
+    TRACE_MOD(modMain, "OpenSession");
+    state.MDFM = std::make_shared<clsDataFilesManager>();
+    state.CurUsDB = std::make_shared<clsDatabase>();
+}
+
 std::optional<std::int32_t> LogInWithEnteredHash(const std::string& UsName) {
     TRACE_MOD(modMain, "LogInWithEnteredHash", TV(UsName));
     const trace::Secret UsPasw = TakeEnteredHash();
     return FullUserLoad(UsName, UsPasw);
+}
+
+std::optional<std::int32_t> FullUserLoad(const std::string& UsName, const trace::Secret& UsPasw) {
+    TRACE_MOD(modMain, "FullUserLoad", TV(UsName), TV(UsPasw));
+    return LogInWithKey(UsName, UsPasw, trace::Secret());
+}
+
+std::int32_t OpenUserFile(const std::string& UPath, const trace::Secret& UsPasw) {
+    TRACE_MOD(modMain, "OpenUserFile", TV_PATH(UPath), TV(UsPasw));
+    return LoadSession(UserNameOfPath(UPath), UPath, UsPasw, trace::Secret());
 }
 
 std::int32_t SaveCurUser() {
@@ -123,8 +136,8 @@ std::int32_t ChangeCurUsPasw(const trace::Secret& NewPasw) {
     trace::Secret key = GetTruePasw(NewPasw);
     const std::int32_t r = SaveUsDB(CurUsDB, key);
     if (r == kSaved) {
-        CurUsPasw = NewPasw;
-        HoldKey(NewPasw, std::move(key));
+        state.CurUsPasw = NewPasw;
+        state.HeldKey = std::move(key);
     }
     return r;
 }
@@ -132,7 +145,7 @@ std::int32_t ChangeCurUsPasw(const trace::Secret& NewPasw) {
 void CloseCurUsDB() {
     TRACE_MOD(modMain, "CloseCurUsDB");
     MDFM->DeleteDBFromCol(CurUsDB->Path());
-    CurUsDB = std::make_shared<clsDatabase>();
+    state.CurUsDB = std::make_shared<clsDatabase>();
     // The password brings the user back through a new login, which derives
     // its own key: a locked program holds no secret.
     DropSessionSecrets();
@@ -142,23 +155,25 @@ void ResumeWithEnteredHash() {
     TRACE_MOD(modMain, "ResumeWithEnteredHash");
     // The dialog checked this hash against the user's file; where it is the
     // one already held, so is its key.
-    CurUsPasw = TakeEnteredHash();
+    trace::Secret hash = TakeEnteredHash();
+    if (state.HeldKey.empty() || !(hash == CurUsPasw)) state.HeldKey = GetTruePasw(hash);
+    state.CurUsPasw = std::move(hash);
 }
 
 void ReleaseDatabases() {
     TRACE_MOD(modMain, "ReleaseDatabases");
-    CurUsDB.reset();
+    state.CurUsDB.reset();
     MDFM.reset();
-    ForgetKey();
+    state.HeldKey.clear();
 }
 
 void UnloadUser() {
     TRACE_MOD(modMain, "UnloadUser");
-    CurUsDB = std::make_shared<clsDatabase>();
+    state.CurUsDB = std::make_shared<clsDatabase>();
     ForgetPartialLoad();
     DropSessionSecrets();
-    CurUsDBPath.clear();
-    CurUser.clear();
+    state.CurUsDBPath.clear();
+    state.CurUser.clear();
     CoreView& view = MainView();
     view.ClearTree();
     view.ClearValueBox();

@@ -2,8 +2,8 @@
 // The session of the logged-in user: who it is (CurUser), its file
 // (CurUsDBPath), the MD5 text of its password (CurUsPasw), its database
 // (CurUsDB) and the file key of that password. The operations here are the
-// only ones that change them; the windows call them and never assign the
-// state themselves.
+// only ones that change them (modMain.h gives the rest of the program only
+// read access); the windows, the tools and the benchmarks call them.
 //
 // The file key costs 20 MD5 rounds. It is derived once, when the user logs in,
 // and held as a secret beside the hash it came from until a password change
@@ -21,9 +21,13 @@ namespace modMain {
 // give it; -1 is a failed save.
 inline constexpr std::int32_t kSaved = 2;
 
-// The file key of CurUsPasw. It is the key held since the login; a hash put
-// in place by anything but these operations gets its own key.
+// The file key of CurUsPasw, held since the login or the password change
+// that derived it; empty while nobody is logged in.
 const trace::Secret& CurUsKey();
+
+// The start: the registry of open database files and an empty database,
+// nobody logged in.
+void OpenSession();
 
 // Logs a user in with the MD5 text of the password: nothing (Empty) when
 // logged in, -1 when the user's file could not be found by the load, 100 for
@@ -37,6 +41,10 @@ const trace::Secret& CurUsKey();
 // Logs the user in with the password dialog's hash (FrmPaswEnetered), which
 // is taken out of the dialog's result: FullUserLoad's result.
 [[nodiscard]] std::optional<std::int32_t> LogInWithEnteredHash(const std::string& UsName);
+// A program without the main window and options (a tool reading a user's
+// file) opens the file `UPath` under the MD5 text of its password as the
+// session's: LoadUser's result (2 loaded, also in part), nothing else told.
+[[nodiscard]] std::int32_t OpenUserFile(const std::string& UPath, const trace::Secret& UsPasw);
 // Saves the logged-in user's database under the held key: SaveUsDB's result.
 [[nodiscard]] std::int32_t SaveCurUser();
 // Saves the logged-in user's database under the key of a new password hash.

@@ -1,8 +1,5 @@
 // The start procedure of the program.
-#include <memory>
 
-#include "app/core/clsDataFilesManager.h"
-#include "app/core/clsDatabase.h"
 #include "app/core/modLang.h"
 #include "app/core/modMain.h"
 #include "app/core/modMainOptions.h"
@@ -69,8 +66,7 @@ StartResult Main(const std::function<void()>& afterStart) {
         // The registry of open database files and the empty current
         // database; deciphered files a crashed run left behind go first.
         SweepTempFiles();
-        MDFM = std::make_shared<clsDataFilesManager>();
-        CurUsDB = std::make_shared<clsDatabase>();
+        OpenSession();
 
         // The main window.
         if (afterStart) afterStart();

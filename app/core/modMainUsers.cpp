@@ -75,9 +75,7 @@ bool IsSafeUserName(const std::string& name) {
     return plat::AnsiToUtf8(name).size() <= kMaxNameBytes;
 }
 
-// The user name of a path "<folder>/<name>.vdb", in the code page; "" when
-// the path names no such file.
-static std::string UserNameOfPath(const std::string& path) {
+std::string UserNameOfPath(const std::string& path) {
     const std::string file = path.substr(path.find_last_of('/') + 1);
     if (file.size() <= 4 || file.compare(file.size() - 4, 4, ".vdb") != 0) return {};
     return plat::Utf8ToAnsi(file.substr(0, file.size() - 4)).value_or(std::string());
@@ -179,7 +177,7 @@ bool CanBeUserFile(const std::string& UPath) {
     return FileExist(UPath) && ReadHead(UPath, 0, size) && size >= static_cast<std::int64_t>(kMarkLine.size());
 }
 
-std::int32_t LoadUser(const std::string& UPath, const trace::Secret& Pasw) {
+LoadedUser LoadUser(const std::string& UPath, const trace::Secret& Pasw) {
     TRACE_MOD(modMain, "LoadUser", TV_PATH(UPath), TV(Pasw));
     // Where the deciphered text must lie in the private folder, a login
     // killed earlier may have left one there: every login sweeps. So it
@@ -199,7 +197,7 @@ std::int32_t LoadUser(const std::string& UPath, const trace::Secret& Pasw) {
     const std::int32_t r = Files().LoadDB(TmpFile, db, Pasw);
     TRACE_LOCAL(r);
     Files().DeleteDBFromCol(TmpFile);
-    if (r < 0) return r;
+    if (r < 0) return {r, nullptr};
 
     ForgetPartialLoad();
     KeptAside why = KeptAside::None;
@@ -239,8 +237,7 @@ std::int32_t LoadUser(const std::string& UPath, const trace::Secret& Pasw) {
         DbgPrint("LoadUser: " + UPath + what + "; original kept as " +
                  (PartialLoadCopy.empty() ? std::string("(no copy: saves over it are refused)") : PartialLoadCopy));
     }
-    CurUsDB = db;
-    return 2;
+    return {2, db};
 }
 
 std::string UserSaveFile(const std::shared_ptr<clsDatabase>& pUsDB) {

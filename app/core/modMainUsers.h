@@ -107,9 +107,18 @@ std::int32_t TestUsPasw(const std::string& UPath, const trace::Secret& Pasw);
 bool CanBeUserFile(const std::string& UPath);
 // The same for a file key (GetTruePasw of the MD5 text) already derived.
 std::int32_t TestUsKey(const std::string& UPath, const trace::Secret& Key);
-// Loads a user file under the key `Pasw` into CurUsDB: 2 loaded (also in
-// part), otherwise the negative result of the load and CurUsDB unchanged.
-[[nodiscard]] std::int32_t LoadUser(const std::string& UPath, const trace::Secret& Pasw);
+// What LoadUser read: the result, 2 loaded (also in part) or the negative
+// result of the library's load, and the database when it loaded.
+struct LoadedUser {
+    std::int32_t result = 0;
+    std::shared_ptr<clsDatabase> db;
+};
+// Loads a user file under the key `Pasw`. The database is the caller's: the
+// session (modMainSession.h) makes it the logged-in user's.
+[[nodiscard]] LoadedUser LoadUser(const std::string& UPath, const trace::Secret& Pasw);
+// The user name of a path "<folder>/<name>.vdb", in the code page; "" when
+// the path names no such file.
+std::string UserNameOfPath(const std::string& path);
 // The file SaveUsDB writes the database to: the user file of the name stored
 // in it, unless that file is another user's; then the user file it was loaded
 // from (its Path), or "" when its Path is no user file. The name must be safe.

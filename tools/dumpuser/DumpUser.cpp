@@ -19,7 +19,6 @@
 
 #include "VEDataBase/ClassIds.h"
 #include "VEDataBase/_clsMD5HASH.h"
-#include "app/core/clsDataFilesManager.h"
 #include "app/core/clsDatabase.h"
 #include "app/core/modMain.h"
 #include "app/core/modMainUsers.h"
@@ -35,10 +34,7 @@ constexpr int kWrongPassword = 2;
 
 // The database objects hold components of the library: they are released
 // before the process ends, on every path.
-void ReleaseDatabases() {
-    modMain::CurUsDB.reset();
-    modMain::MDFM.reset();
-}
+void ReleaseDatabases() { modMain::ReleaseDatabases(); }
 
 [[noreturn]] void Fail(const std::string& what) {
     std::fprintf(stderr, "qpm_dump_user: %s\n", what.c_str());
@@ -71,8 +67,7 @@ std::string Escaped(const std::string& ansi) {
 
 int Dump(const std::string& path, const std::string& password) {
     modMain::ProgConfig.ReDim(1, 20);
-    modMain::MDFM = std::make_shared<clsDataFilesManager>();
-    modMain::CurUsDB = std::make_shared<clsDatabase>();
+    modMain::OpenSession();
     if (!plat::ReadWholeFile(path)) Fail("cannot read " + path);
 
     const trace::Secret md5 =
@@ -81,7 +76,7 @@ int Dump(const std::string& path, const std::string& password) {
         ReleaseDatabases();
         return kWrongPassword;
     }
-    const std::int32_t loaded = modMain::LoadUser(path, modMain::GetTruePasw(md5));
+    const std::int32_t loaded = modMain::OpenUserFile(path, md5);
     if (loaded != 2) Fail("the file did not load (result " + std::to_string(loaded) + ")");
 
     clsDatabase& db = *modMain::CurUsDB;

@@ -15,7 +15,6 @@
 
 #include "VEDataBase/ClassIds.h"
 #include "VEDataBase/_clsMD5HASH.h"
-#include "app/core/clsDataFilesManager.h"
 #include "app/core/clsDatabase.h"
 #include "app/core/modMain.h"
 #include "app/core/modMainUsers.h"
@@ -61,8 +60,7 @@ void MakeSample(const std::string& work, const std::string& output) {
     modMain::ProgConfig.ReDim(1, 20);
     modMain::ProgConfig(5) = work;
     modMain::ProgCfgPath = work + "/config.dat";
-    modMain::MDFM = std::make_shared<clsDataFilesManager>();
-    modMain::CurUsDB = std::make_shared<clsDatabase>();
+    modMain::OpenSession();
 
     const std::string path = modMain::UserFilePath(kUser);
     if (modMain::AddUser(path, kUser, kPassword) != modMain::kUserCreated) Fail("the user was not created");
@@ -79,8 +77,7 @@ void MakeSample(const std::string& work, const std::string& output) {
             db.SetTblFldVal(table, r, static_cast<std::int32_t>(c) + 1, row[c]);
     }
     db.SetTblTag(table, kRows.back().front());
-    if (modMain::SaveUsDB(modMain::CurUsDB, modMain::GetTruePasw(modMain::CurUsPasw)) != modMain::kSaved)
-        Fail("the sample records were not saved");
+    if (modMain::SaveCurUser() != modMain::kSaved) Fail("the sample records were not saved");
 
     const std::optional<std::string> bytes = plat::ReadWholeFile(path);
     if (!bytes) Fail("cannot read " + path);
@@ -88,8 +85,7 @@ void MakeSample(const std::string& work, const std::string& output) {
     plat::ReplaceFile(output, *bytes, 0644);
 
     modMain::UnloadUser();
-    modMain::CurUsDB.reset();
-    modMain::MDFM.reset();
+    modMain::ReleaseDatabases();
 }
 
 }  // namespace

@@ -371,7 +371,7 @@ protected:
         Backup::SetUp();
         modMain::ProgCfgPath = file("config.dat");
         modMain::MDFM = std::make_shared<clsDataFilesManager>();
-        modMain::CurUsDB = std::make_shared<clsDatabase>();
+        modMain::state.CurUsDB = std::make_shared<clsDatabase>();
     }
     void TearDown() override {
         modMain::PartialLoadFile.clear();

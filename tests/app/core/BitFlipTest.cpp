@@ -68,7 +68,7 @@ protected:
         modMain::ProgConfig(5) = folder;
         modMain::ProgCfgPath = file("config.dat");
         modMain::MDFM = std::make_shared<clsDataFilesManager>();
-        modMain::CurUsDB = std::make_shared<clsDatabase>();
+        modMain::state.CurUsDB = std::make_shared<clsDatabase>();
         modMain::SetMainView(&view);
 
         // A user with three records, saved as the program saves it.
@@ -169,8 +169,9 @@ TEST_F(BitFlips, EachFlipLoadsTheFileAsSavedOrKeepsItAside) {
                 std::string damaged = bytes;
                 damaged[at] = static_cast<char>(damaged[at] ^ (1 << bit));
                 qpmtest::WriteBytes(path, damaged);
-                modMain::CurUsDB = std::make_shared<clsDatabase>();
-                ASSERT_EQ(modMain::LoadUser(path, key), 2) << where;
+                modMain::LoadedUser loaded = modMain::LoadUser(path, key);
+                ASSERT_EQ(loaded.result, 2) << where;
+                modMain::state.CurUsDB = loaded.db;
                 ++tally.tried;
                 const std::vector<std::string> copies = SideCopies();
                 if (modMain::PartialLoadFile.empty()) {

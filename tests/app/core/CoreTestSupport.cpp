@@ -102,7 +102,7 @@ void LibraryTest::SetUp() {
 }
 
 void LibraryTest::TearDown() {
-    modMain::CurUsDB.reset();
+    modMain::state.CurUsDB.reset();
     modMain::MDFM.reset();
     CoreTest::TearDown();
 }
@@ -129,7 +129,7 @@ void UserFolderTest::SetUp() {
     modMain::ProgConfig(5) = folder;
     modMain::ProgCfgPath = file("config.dat");
     modMain::MDFM = std::make_shared<clsDataFilesManager>();
-    modMain::CurUsDB = std::make_shared<clsDatabase>();
+    modMain::state.CurUsDB = std::make_shared<clsDatabase>();
 }
 
 void UserFolderTest::TearDown() {

@@ -291,7 +291,7 @@ TEST_F(Tree, RowsTheCoreAddsAreSavedAsTheseBytes) {
 TEST_F(Tree, AddingToADatabaseWithoutItsTableIsAClearError) {
     clsDatabase empty;
     EXPECT_EQ(coretest::ErrorOf([&] { modMain::AddRecordToDB("0", "t", "", "", "", empty); }), 9);
-    modMain::CurUsDB.reset();
+    modMain::state.CurUsDB.reset();
     EXPECT_EQ(coretest::ErrorOf([] { modMain::AddFolderToDB("f", 0, "1"); }), 91);
     EXPECT_EQ(coretest::ErrorOf([] { modMain::ChangeDataTableField("IndNum", "1", "Title", "x"); }), 91);
     trace::ResetStack();

@@ -72,7 +72,7 @@ std::shared_ptr<clsDatabase> TreeTest::MakeDb(const std::vector<Row>& rows, cons
 }
 
 void TreeTest::Use(const std::vector<Row>& rows, const std::string& tableTag) {
-    modMain::CurUsDB = MakeDb(rows, tableTag);
+    modMain::state.CurUsDB = MakeDb(rows, tableTag);
 }
 
 clsDatabase& TreeTest::Db() { return *modMain::CurUsDB; }

@@ -99,8 +99,9 @@ protected:
 
     // Loads the user file as a login does; the result of LoadUser.
     std::int32_t Load(const std::string& path) {
-        modMain::CurUsDB = std::make_shared<clsDatabase>();
-        return modMain::LoadUser(path, key);
+        modMain::LoadedUser loaded = modMain::LoadUser(path, key);
+        modMain::state.CurUsDB = loaded.db ? loaded.db : std::make_shared<clsDatabase>();
+        return loaded.result;
     }
 
     bool LoadedAsSaved() const {

@@ -46,16 +46,11 @@ protected:
     treetest::FakeView view;
 };
 
-TEST_F(Session, TheKeyTheFileTestAndTheReleaseOpenTheirTraceFrames) {
+TEST_F(Session, TheFileTestAndTheReleaseOpenTheirTraceFrames) {
     // A failure inside each leaves its frame on the report's stack: here the
     // library's classes cannot be created.
-    const std::string otherHash = Md5("a hash no key is held for");
     {
         qpmtest::ScopedEnv noLibrary("QUELLON_REGISTRY_ROOT", file("no registry"));
-        modMain::CurUsPasw = otherHash;
-        EXPECT_EQ(coretest::ErrorOf([] { (void)modMain::CurUsKey(); }), vb::errCantCreateObject);
-        EXPECT_EQ(coretest::StackNames(), (std::vector<std::string>{"modMain.CurUsKey", "modMain.GetTruePasw"}));
-        trace::ResetStack();
         EXPECT_EQ(coretest::ErrorOf([&] { modMain::TestUsKey(File(), trace::Secret("key")); }),
                   vb::errCantCreateObject);
         EXPECT_EQ(coretest::StackNames(), std::vector<std::string>{"modMain.TestUsKey"});
@@ -63,7 +58,7 @@ TEST_F(Session, TheKeyTheFileTestAndTheReleaseOpenTheirTraceFrames) {
     }
     // The release is seen from inside the database object as it goes.
     std::vector<std::string> atRelease;
-    modMain::CurUsDB = std::shared_ptr<clsDatabase>(new clsDatabase, [&](clsDatabase* db) {
+    modMain::state.CurUsDB = std::shared_ptr<clsDatabase>(new clsDatabase, [&](clsDatabase* db) {
         atRelease = coretest::StackNames();
         delete db;
     });
@@ -71,7 +66,7 @@ TEST_F(Session, TheKeyTheFileTestAndTheReleaseOpenTheirTraceFrames) {
     EXPECT_EQ(atRelease, std::vector<std::string>{"modMain.ReleaseDatabases"});
     EXPECT_EQ(trace::FStack.UBound(), 0);
     modMain::MDFM = std::make_shared<clsDataFilesManager>();
-    modMain::CurUsDB = std::make_shared<clsDatabase>();
+    modMain::state.CurUsDB = std::make_shared<clsDatabase>();
 }
 
 TEST_F(Session, TheLoginHoldsTheKeyOfItsHashAndTheEnteredHashIsUsedOnce) {

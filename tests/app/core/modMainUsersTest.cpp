@@ -165,7 +165,7 @@ TEST_F(Users, TheMarkLineDecidesThePasswordTestWithoutATemporaryFile) {
 
 TEST_F(Users, LoggingInSetsTheStateSavesTheLastUserAndShowsTheTree) {
     const std::string path = Add("carla", "password1");
-    modMain::CurUsDB = std::make_shared<clsDatabase>();
+    modMain::state.CurUsDB = std::make_shared<clsDatabase>();
     ShowSomething(view);
     EXPECT_FALSE(modMain::FullUserLoad("carla", Md5("password1")).has_value());
     EXPECT_EQ(modMain::CurUser, "carla");
@@ -361,13 +361,13 @@ TEST_F(Users, SwitchingUsersSavesThePreviousUsersChangesFirst) {
 }
 
 TEST_F(Users, TheSaveBeforeASwitchNeverWritesTheFileUnderAnotherUsersKey) {
-    // A caller that puts the next user's password hash in place before the
-    // switch: the previous user's file must still open with its own password.
+    // A key that is not the previous user's in place before the switch: the
+    // previous user's file must still open with its own password.
     const std::string jana = Add("jana", "password1");
     Add("karl", "password2");
     LogInAndAddRecord("jana", "password1", "Unsaved");
     const std::string before = qpmtest::ReadBytes(jana);
-    modMain::CurUsPasw = Md5("password2");
+    modMain::state.HeldKey = modMain::GetTruePasw(Md5("password2"));
     ASSERT_FALSE(modMain::FullUserLoad("karl", Md5("password2")).has_value());
     EXPECT_EQ(qpmtest::ReadBytes(jana), before);
     EXPECT_EQ(modMain::TestUsPasw(jana, Md5("password1")), 1);

@@ -67,12 +67,15 @@ protected:
     // The titles of the records in a user's file, read back from the disk.
     static std::vector<std::string> TitlesOnDisk(const std::string& name, const std::string& password) {
         auto saved = modMain::CurUsDB;
-        EXPECT_EQ(modMain::LoadUser(modMain::UserFilePath(name), modMain::GetTruePasw(Md5Hex(password))), 2);
+        modMain::LoadedUser loaded =
+            modMain::LoadUser(modMain::UserFilePath(name), modMain::GetTruePasw(Md5Hex(password)));
+        EXPECT_EQ(loaded.result, 2);
+        modMain::state.CurUsDB = loaded.db;
         std::vector<std::string> titles;
         clsDatabase& db = *modMain::CurUsDB;
         const std::int32_t tbl = db.FindTable("DataTable");
         for (std::int32_t r = 1; r <= db.GetTblRecNum(tbl); ++r) titles.push_back(db.GetTblFldValNm(tbl, r, "Title"));
-        modMain::CurUsDB = saved;
+        modMain::state.CurUsDB = saved;
         return titles;
     }
     // A backup copy: the user's file as it is now.

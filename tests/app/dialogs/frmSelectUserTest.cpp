@@ -133,7 +133,7 @@ TEST_F(SelectUserDialog, OpensWithTheLoggedInUserOrTheFirstNameSelected) {
     const Case cases[] = {{"", std::nullopt}, {"bob", "bob"}, {"someone gone", std::nullopt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.loggedIn);
-        modMain::CurUser = c.loggedIn;
+        modMain::state.CurUser = c.loggedIn;
         boxes.clear();
         Select([&](frmSelectUser& d) {
             ASSERT_GT(d.lstUsers->count(), 0);

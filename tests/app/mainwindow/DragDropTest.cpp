@@ -161,9 +161,11 @@ protected:
     }
     std::map<std::string, std::string> StoredParents() {
         auto current = modMain::CurUsDB;
-        EXPECT_EQ(modMain::LoadUser(databases + "/" + kUser + ".vdb", modMain::GetTruePasw(modMain::CurUsPasw)), 2);
+        modMain::LoadedUser loaded = modMain::LoadUser(databases + "/" + kUser + ".vdb", modMain::CurUsKey());
+        EXPECT_EQ(loaded.result, 2);
+        modMain::state.CurUsDB = loaded.db;
         auto stored = Parents();
-        modMain::CurUsDB = current;
+        modMain::state.CurUsDB = current;
         return stored;
     }
     // Every node's parent key, and its place among its parent's children.

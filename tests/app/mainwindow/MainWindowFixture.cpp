@@ -66,7 +66,7 @@ void MainWindowTest::SetUp() {
     DefaultOptions();
     modMain::ProgCfgPath = appDir() + "/config.dat";
     modMain::MDFM = std::make_shared<clsDataFilesManager>();
-    modMain::CurUsDB = std::make_shared<clsDatabase>();
+    modMain::state.CurUsDB = std::make_shared<clsDatabase>();
 
     // The test user, made and filled by the program's own code.
     ASSERT_EQ(modMain::AddUser(databases + "/" + kUser + ".vdb", kUser, kPassword), 1);
@@ -182,9 +182,12 @@ void MainWindowTest::SetRowField(std::int32_t indNum, const std::string& field, 
 
 std::optional<std::string> MainWindowTest::OnDisk(std::int32_t indNum, const std::string& field) {
     const auto open = modMain::CurUsDB;
-    EXPECT_EQ(modMain::LoadUser(databases + "/" + kUser + ".vdb", modMain::GetTruePasw(Md5Text(kPassword))), 2);
+    modMain::LoadedUser loaded =
+        modMain::LoadUser(databases + "/" + kUser + ".vdb", modMain::GetTruePasw(Md5Text(kPassword)));
+    EXPECT_EQ(loaded.result, 2);
+    modMain::state.CurUsDB = loaded.db;
     const auto value = RowField(indNum, field);
-    modMain::CurUsDB = open;
+    modMain::state.CurUsDB = open;
     return value;
 }
 

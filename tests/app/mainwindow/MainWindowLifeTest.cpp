@@ -124,7 +124,7 @@ TEST_F(MainWindowTest, TheShippedSampleUser) {
     EXPECT_EQ(ended, 1);
     w.reset();
 
-    modMain::CurUsDB = std::make_shared<clsDatabase>();
+    modMain::state.CurUsDB = std::make_shared<clsDatabase>();
     StartLoggedIn(kSampleUser, kSamplePassword);
     EXPECT_EQ(RecordTree::Text(Node(key)), "Renamed sample");
 }
@@ -457,8 +457,8 @@ TEST_F(MainWindowTest, ExitSavesOptionsAndDatabaseAndEnds) {
     w.reset();
 
     // A fresh start finds the new folder in the file.
-    modMain::CurUsDB = std::make_shared<clsDatabase>();
-    modMain::CurUser.clear();
+    modMain::state.CurUsDB = std::make_shared<clsDatabase>();
+    modMain::state.CurUser.clear();
     boxes.clear();
     StartLoggedIn();
     ASSERT_NE(w->trvDatabase->Find(newKey), nullptr);
@@ -477,7 +477,7 @@ TEST_F(MainWindowTest, PaintWhileLockedAsksForThePassword) {
     EXPECT_TRUE(w->IsProtected);
 
     modMain::FrmPaswShown = false;
-    modMain::CurUsDB = std::make_shared<clsDatabase>();
+    modMain::state.CurUsDB = std::make_shared<clsDatabase>();
     w->ClearTree();
     w->mnuTraySaveDB->setEnabled(false);
     w->Form_Paint();

@@ -232,9 +232,9 @@ TEST_F(MainRoadTest, LogInWorkWithTheTreeExitAndComeBack) {
     w.reset();
 
     // ---- A fresh start shows the changes ----
-    modMain::CurUsDB = std::make_shared<clsDatabase>();
-    modMain::CurUser.clear();
-    modMain::CurUsPasw.clear();
+    modMain::state.CurUsDB = std::make_shared<clsDatabase>();
+    modMain::state.CurUser.clear();
+    modMain::state.CurUsPasw.clear();
     boxes.clear();
     OnPasswordDialog([&](frmPassword& d) { TypePassword(d, password); });
     Start();

@@ -22,7 +22,7 @@ protected:
     }
     void TearDown() override {
         modMain::ProgCfgPath.clear();
-        modMain::CurUsDBPath.clear();
+        modMain::state.CurUsDBPath.clear();
         modMain::BrowsePath.clear();
         modMain::ProgConfig.Erase();
         plat::SetAnsiCodePageForTests(0);
@@ -35,7 +35,7 @@ TEST_F(ReportEncoding, PathsEnterTheReportAsCodePageText) {
     // "Á" is C3 81 in UTF-8, whose 81 cp1252 leaves undefined.
     const std::string home = "/home/h\xC3\xB6m\xC3\xA9";
     modMain::ProgCfgPath = home + "/.local/share/QuellonPM/config.dat";
-    modMain::CurUsDBPath = home + "/db/\xC3\x81nna.vdb";
+    modMain::state.CurUsDBPath = home + "/db/\xC3\x81nna.vdb";
     modMain::BrowsePath = home + "/\xD0\xB6";
     modMain::ProgConfig.ReDim(1, 20);
     modMain::ProgConfig(4) = "J\xF6rg";  // a user name: code-page text already

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     modMain::ProgConfig(5) = argv[2];
     modMain::ProgCfgPath = std::string(argv[1]) + "/config.dat";
     modMain::MDFM = std::make_shared<clsDataFilesManager>();
-    modMain::CurUsDB = std::make_shared<clsDatabase>();
+    modMain::state.CurUsDB = std::make_shared<clsDatabase>();
     Say("ready");
     try {
         for (;;) {
