@@ -120,8 +120,9 @@ void MakeUser(std::int64_t n) {
 
 // What the program runs from the password dialog's OK to the tree shown.
 void LogIn(const std::string& name, const trace::Secret& md5) {
-    if (modMain::TestUsPasw(modMain::UserFilePath(name), md5) != 1 || modMain::FullUserLoad(name, md5).has_value())
-        std::_Exit(2);
+    if (modMain::CheckEnteredPasw(modMain::UserFilePath(name), md5) != 1) std::_Exit(2);
+    modMain::FrmPaswEnetered = md5;
+    if (modMain::LogInWithEnteredHash(name).has_value()) std::_Exit(2);
 }
 
 void BM_Login(benchmark::State& state) {

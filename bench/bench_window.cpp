@@ -149,11 +149,7 @@ void BM_FillTree(benchmark::State& state) {
         Settle();
         state.ResumeTiming();
         // What a login shows, as the core asks the window for it.
-        w.ClearValueBox();
-        modMain::ShowUsDBInTreeView(user.db(), w);
-        w.SelectTreeNode(modMain::kRootKey);
-        w.EnableToolbarButton("btnDelFolder", false);
-        w.EnableToolbarButton("btnDelRec", false);
+        modMain::ShowLoggedInUser(false);
         Settle();
     }
     if (w.trvDatabase->NodeCount() != state.range(0) + 1) state.SkipWithError("the tree lacks nodes");

@@ -79,9 +79,12 @@ struct ProgramState {
     std::string BrowsePath;                     // start folder of the folder picker
     trace::VbArray<std::uint8_t> CustomColors;  // 16 custom colours, 4 bytes each
 
-    // The session's secret, which no report shows (modMainSession.h): the
-    // file key of CurUsPasw.
+    // The session's secrets, which no report shows (modMainSession.h): the
+    // file key of CurUsPasw, and the hash and key the password dialog's check
+    // derived, until the login after it takes them.
     trace::Secret HeldKey;
+    trace::Secret CheckedHash;
+    trace::Secret CheckedKey;
 
     // What the login found of the user's file (modMainUsers.h).
     std::string PartialLoadFile;

@@ -20,25 +20,38 @@ namespace {
 // session below opens its trace frame, as every procedure of the program
 // does, so a report shows where a login, a save or a password change was.
 
+void ForgetCheckedKey() {
+    state.CheckedHash.clear();
+    state.CheckedKey.clear();
+}
+
 // What a locked or logged-out program no longer needs and must not keep: the
-// hash and its key, a hash the password dialog left, the generator's last password and the last search text (either
+// hash and its key, a hash the password dialog left with the key its check
+// derived, the generator's last password and the last search text (either
 // may be a record's value), and what the frames of the session's work left on
 // the stack below this one.
 void DropSessionSecrets() {
     TRACE_MOD(modMain, "DropSessionSecrets");
     state.CurUsPasw.clear();
     state.HeldKey.clear();
-    FrmPaswEnetered.clear();
+    ForgetEnteredPasw();
     LastGenPasw.clear();
     LastFindText.clear();
     trace::WipeStackBelow();
 }
 
-// The password dialog's hash, which is used once and not left in its result.
-trace::Secret TakeEnteredHash() {
-    trace::Secret hash = std::move(FrmPaswEnetered);
-    FrmPaswEnetered.clear();
-    return hash;
+// The key of the password dialog's hash when one is at hand: the one its
+// check derived, or the session's own when the hash is the session's; empty
+// otherwise. The key the check kept is given up either way.
+trace::Secret KeyAtHand(const trace::Secret& hash) {
+    TRACE_MOD(modMain, "KeyAtHand", TV(hash));
+    trace::Secret key;
+    if (!state.CheckedKey.empty() && state.CheckedHash == hash)
+        key = std::move(state.CheckedKey);
+    else if (!state.HeldKey.empty() && state.CurUsPasw == hash)
+        key = state.HeldKey;
+    ForgetCheckedKey();
+    return key;
 }
 
 // The user's previous database is saved before another user's replaces it,
@@ -84,16 +97,14 @@ std::optional<std::int32_t> LogInWithKey(const std::string& UsName, const trace:
     const std::int32_t r = LoadSession(UsName, UserFilePath(UsName), UsPasw, std::move(key));
     TRACE_LOCAL(r);
     if (r < 0) return r == -4 ? -1 : 100;
+    OptionSlot(Option::LastUser) = UsName;
+    // The previous tree goes before the options are saved: a message that
+    // they could not be must not show it over the new session.
     CoreView& view = MainView();
     view.ClearTree();
     view.ClearValueBox();
-    OptionSlot(Option::LastUser) = UsName;
     SaveConfig(ProgCfgPath);
-    ShowUsDBInTreeView(*CurUsDB, view);
-    view.SelectTreeNode(kRootKey);
-    view.EnableToolbarButton("btnDelFolder", false);
-    view.EnableToolbarButton("btnDelRec", false);
-    if (!PartialLoadFile.empty()) view.TellPartialLoad(PartialLoadCopy, PartialLoadReason);
+    ShowLoggedInUser(true);
     return std::nullopt;
 }
 
@@ -107,10 +118,37 @@ void OpenSession() {
     state.CurUsDB = std::make_shared<clsDatabase>();
 }
 
-std::optional<std::int32_t> LogInWithEnteredHash(const std::string& UsName) {
+std::int32_t CheckEnteredPasw(const std::string& UPath, const trace::Secret& Pasw) {
+    TRACE_MOD(modMain, "CheckEnteredPasw", TV_PATH(UPath), TV(Pasw));
+    ForgetCheckedKey();
+    if (!FileExist(UPath)) return 2;
+    trace::Secret key = GetTruePasw(Pasw);
+    const std::int32_t r = TestUsKey(UPath, key);
+    if (r == 1) {
+        state.CheckedHash = Pasw;
+        state.CheckedKey = std::move(key);
+    }
+    return r;
+}
+
+void ForgetEnteredPasw() {
+    FrmPaswEnetered.clear();
+    ForgetCheckedKey();
+}
+
+std::optional<std::int32_t> LogInWithEnteredHash(const std::string& UsName, LogInAs how) {
     TRACE_MOD(modMain, "LogInWithEnteredHash", TV(UsName));
-    const trace::Secret UsPasw = TakeEnteredHash();
-    return FullUserLoad(UsName, UsPasw);
+    // The hash is used once and not left in the dialog's result.
+    const trace::Secret UsPasw = std::move(FrmPaswEnetered);
+    FrmPaswEnetered.clear();
+    trace::Secret key = KeyAtHand(UsPasw);
+    if (how == LogInAs::Load) return LogInWithKey(UsName, UsPasw, std::move(key));
+    // The dialog checked this hash against the user's file, whose database
+    // stayed open through the lock.
+    state.CurUsPasw = UsPasw;
+    state.HeldKey = key.empty() ? GetTruePasw(UsPasw) : std::move(key);
+    ShowLoggedInUser(false);
+    return std::nullopt;
 }
 
 std::optional<std::int32_t> FullUserLoad(const std::string& UsName, const trace::Secret& UsPasw) {
@@ -121,6 +159,18 @@ std::optional<std::int32_t> FullUserLoad(const std::string& UsName, const trace:
 std::int32_t OpenUserFile(const std::string& UPath, const trace::Secret& UsPasw) {
     TRACE_MOD(modMain, "OpenUserFile", TV_PATH(UPath), TV(UsPasw));
     return LoadSession(UserNameOfPath(UPath), UPath, UsPasw, trace::Secret());
+}
+
+void ShowLoggedInUser(bool tellPartialLoad) {
+    TRACE_MOD(modMain, "ShowLoggedInUser", TV(tellPartialLoad));
+    CoreView& view = MainView();
+    view.ClearTree();
+    view.ClearValueBox();
+    ShowUsDBInTreeView(*CurUsDB, view);
+    view.SelectTreeNode(kRootKey);
+    view.EnableToolbarButton("btnDelFolder", false);
+    view.EnableToolbarButton("btnDelRec", false);
+    if (tellPartialLoad && !PartialLoadFile.empty()) view.TellPartialLoad(PartialLoadCopy, PartialLoadReason);
 }
 
 std::int32_t SaveCurUser() {
@@ -146,18 +196,10 @@ void CloseCurUsDB() {
     TRACE_MOD(modMain, "CloseCurUsDB");
     MDFM->DeleteDBFromCol(CurUsDB->Path());
     state.CurUsDB = std::make_shared<clsDatabase>();
-    // The password brings the user back through a new login, which derives
-    // its own key: a locked program holds no secret.
+    // The password brings the user back through a new login, which takes
+    // the key of the password dialog's check: a locked program holds no
+    // secret.
     DropSessionSecrets();
-}
-
-void ResumeWithEnteredHash() {
-    TRACE_MOD(modMain, "ResumeWithEnteredHash");
-    // The dialog checked this hash against the user's file; where it is the
-    // one already held, so is its key.
-    trace::Secret hash = TakeEnteredHash();
-    if (state.HeldKey.empty() || !(hash == CurUsPasw)) state.HeldKey = GetTruePasw(hash);
-    state.CurUsPasw = std::move(hash);
 }
 
 void ReleaseDatabases() {

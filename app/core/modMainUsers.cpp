@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -92,8 +93,15 @@ std::string UserFilePath(const std::string& name) {
     return Pt(OptionSlot(Option::DBPath)) + plat::AnsiToUtf8(name) + ".vdb";
 }
 
+namespace {
+std::atomic<std::uint64_t> g_derivations{0};
+}  // namespace
+
+std::uint64_t KeyDerivations() { return g_derivations.load(); }
+
 trace::Secret GetTruePasw(const trace::Secret& InPasw) {
     TRACE_MOD(modMain, "GetTruePasw", TV(InPasw));
+    ++g_derivations;
     auto md5 = NewMD5();
     trace::Secret d = md5->DigestStrToHexStr(InPasw.str());
     for (int i = 0; i < 19; ++i) d = md5->DigestStrToHexStr(d.str());

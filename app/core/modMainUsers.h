@@ -87,6 +87,9 @@ trace::Secret PaswHash(const trace::Secret& Pasw);
 // The file key of a password's MD5 text: 20 MD5 rounds over the text, then
 // the text itself (64 characters).
 trace::Secret GetTruePasw(const trace::Secret& InPasw);
+// How many file keys GetTruePasw derived since the program started: the
+// benchmarks and the tests count the derivations of a login.
+std::uint64_t KeyDerivations();
 // The program's private folder for temporary files, ending in "/".
 std::string GetWindowsTemp();
 // Removes deciphered temporary files left behind by processes that have

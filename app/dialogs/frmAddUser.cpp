@@ -166,7 +166,10 @@ void frmAddUser::LoadNewUser(const std::string& UsName, const trace::Secret& UsP
         }
     }
     modMain::UnloadUser();
-    modMasterPasw::LogInUser(UsName, UsPasw);
+    // The password was just entered here, twice: it goes the way of the
+    // password dialog's answer, into the one login after a password.
+    modMain::FrmPaswEnetered = UsPasw;
+    modMasterPasw::LogInUser(UsName);
 }
 
 void frmAddUser::cmdCancel_Click() try {

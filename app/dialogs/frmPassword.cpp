@@ -81,7 +81,7 @@ void frmPassword::Form_Load() {
     modMain::FrmPaswShown = true;
     // Whatever an earlier showing left is no answer of this one.
     modMain::FrmPaswResult = 3;
-    modMain::FrmPaswEnetered.clear();
+    modMain::ForgetEnteredPasw();
     passwordRight_ = false;
     ShowFormLang();
     // Decided once before the dialog shows, so it opens at its right size;
@@ -141,7 +141,7 @@ void frmPassword::cmdOk_Click() try {
     }
     trace::Secret hash = modMain::PaswHash(*typed);
     TRACE_LOCAL(hash);
-    if (modMain::TestUsPasw(UsPath, hash) != 1) {
+    if (modMain::CheckEnteredPasw(UsPath, hash) != 1) {
         qtplat::MsgBox(modLang::Texts(9), qtplat::vbCritical);
         return;
     }
@@ -155,7 +155,7 @@ TRACE_BOUNDARY
 void frmPassword::cmdCancel_Click() try {
     TRACE("cmdCancel_Click");
     modMain::FrmPaswResult = 3;
-    modMain::FrmPaswEnetered.clear();
+    modMain::ForgetEnteredPasw();
     Unload();
 }
 TRACE_BOUNDARY
@@ -166,7 +166,7 @@ void frmPassword::Form_Unload(int& Cancel) {
     // cancel, whoever closes the dialog.
     if (!passwordRight_) {
         modMain::FrmPaswResult = 3;
-        modMain::FrmPaswEnetered.clear();
+        modMain::ForgetEnteredPasw();
     }
     txtPassword->clear();
     modMain::FrmPaswShown = false;

@@ -4,12 +4,13 @@
 // file before anybody loads that file.
 //
 // Input: the caption of lblUserName (the user name). Results, in the program
-// state: FrmPaswResult 1 and FrmPaswEnetered the hash after a right password;
-// after any other close (Cancel, the close box, the program closing it)
-// FrmPaswResult 3 and FrmPaswEnetered empty. 2 (wrong password or no user
-// file) is only seen while the dialog is open. FrmPaswShown is True from its
-// load to its unload. The typed password itself is never kept anywhere but
-// in the box.
+// state: FrmPaswResult 1 and FrmPaswEnetered the hash after a right password,
+// whose file key the core's check (modMain::CheckEnteredPasw) keeps for the
+// login after it; after any other close (Cancel, the close box, the program
+// closing it) FrmPaswResult 3, FrmPaswEnetered empty and no key kept. 2
+// (wrong password or no user file) is only seen while the dialog is open.
+// FrmPaswShown is True from its load to its unload. The typed password
+// itself is never kept anywhere but in the box.
 #include <string>
 
 #include "app/dialogs/VbDialog.h"

@@ -132,10 +132,7 @@ void frmSelectUser::cmdChooseUser_Click() try {
     }
     frmPassword::Ask(UsName);
     if (!IsLoaded() || modMain::FrmPaswResult != 1) return;
-    // The hash is used once and not left in the dialog's result.
-    const trace::Secret UsPasw = std::move(modMain::FrmPaswEnetered);
-    TRACE_LOCAL(UsPasw);
-    modMasterPasw::LogInUser(UsName, UsPasw);
+    modMasterPasw::LogInUser(UsName);
 }
 TRACE_BOUNDARY
 

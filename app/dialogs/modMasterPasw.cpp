@@ -23,9 +23,9 @@ void TellNotLoaded() {
     qtplat::MsgBox(kNotLoaded, qtplat::vbCritical);
 }
 
-bool LogInUser(const std::string& UsName, const trace::Secret& UsPasw) {
-    TRACE_MOD(modMasterPasw, "LogInUser", TV(UsName), TV(UsPasw));
-    if (!modMain::FullUserLoad(UsName, UsPasw).has_value()) return true;
+bool LogInUser(const std::string& UsName) {
+    TRACE_MOD(modMasterPasw, "LogInUser", TV(UsName));
+    if (!modMain::LogInWithEnteredHash(UsName).has_value()) return true;
     TellNotLoaded();
     return false;
 }

@@ -1,10 +1,8 @@
 #pragma once
 // What the user dialogs share about master passwords: the shortest password
-// a user may choose, and logging a user in with the MD5 text of a password
-// (modMain::PaswHash), telling the user when that fails.
+// a user may choose, and logging a user in after a password was entered,
+// telling the user when that fails.
 #include <string>
-
-#include "app/trace/Secret.h"
 
 namespace modMasterPasw {
 
@@ -17,9 +15,9 @@ inline constexpr int kMinPaswLength = 8;
 // database.
 void TellNotLoaded();
 
-// Logs the user in with the hash of the password (FullUserLoad); when the
-// database cannot be loaded the user is told so (Critical). True when the
-// user is logged in.
-bool LogInUser(const std::string& UsName, const trace::Secret& UsPasw);
+// Logs the user in with the hash of the password the user just entered
+// (modMain::LogInWithEnteredHash); when the database cannot be loaded the
+// user is told so (Critical). True when the user is logged in.
+bool LogInUser(const std::string& UsName);
 
 }  // namespace modMasterPasw

@@ -156,12 +156,6 @@ bool frmMain::KeptAtLock() const { return keptAtLock_ && keptAtLock_ == modMain:
 void frmMain::ReopenKeptDatabase() {
     TRACE("ReopenKeptDatabase");
     keptAtLock_.reset();
-    modMain::ResumeWithEnteredHash();
-    ClearTree();
-    ClearValueBox();
-    modMain::ShowUsDBInTreeView(*modMain::CurUsDB, *this);
-    SelectTreeNode(modMain::kRootKey);
-    EnableButton("btnDelFolder", false);
-    EnableButton("btnDelRec", false);
+    (void)modMain::LogInWithEnteredHash(modMain::CurUser, modMain::LogInAs::ResumeKept);
     if (modMain::SaveCurUser() != modMain::kSaved) qtplat::MsgBox(kKeptUnsaved, qtplat::vbExclamation);
 }

@@ -176,7 +176,7 @@ TEST_F(Session, TheLockClosesTheDatabaseButKeepsTheUserForThePassword) {
 
     // A database kept open through the lock takes the dialog's hash back.
     modMain::FrmPaswEnetered = Md5("password1");
-    modMain::ResumeWithEnteredHash();
+    ASSERT_FALSE(modMain::LogInWithEnteredHash(modMain::CurUser, modMain::LogInAs::ResumeKept).has_value());
     EXPECT_TRUE(modMain::FrmPaswEnetered.empty());
     EXPECT_EQ(modMain::CurUsPasw.str(), Md5("password1"));
     EXPECT_EQ(modMain::SaveCurUser(), 2);
