@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CoreTestSupport.h"
 #include "ScopedEnv.h"
@@ -180,6 +183,52 @@ TEST_F(Session, TheLockClosesTheDatabaseButKeepsTheUserForThePassword) {
     EXPECT_TRUE(modMain::FrmPaswEnetered.empty());
     EXPECT_EQ(modMain::CurUsPasw.str(), Md5("password1"));
     EXPECT_EQ(modMain::SaveCurUser(), 2);
+}
+
+// The password dialog's check derives the key a login needs; it keeps it
+// for the login of that very hash and for nothing longer than the dialog's
+// answer.
+TEST_F(Session, ThePasswordChecksKeyServesOnlyTheLoginOfItsHash) {
+    const trace::Secret right = Md5("password1");
+    const trace::Secret rightKey = modMain::GetTruePasw(right);
+    modMain::UnloadUser();
+    const auto kept = [] { return modMain::state.CheckedKey; };
+
+    EXPECT_EQ(modMain::CheckEnteredPasw(File(), Md5("wrong one")), 2);
+    EXPECT_TRUE(kept().empty()) << "a wrong password";
+    EXPECT_EQ(modMain::CheckEnteredPasw(file("no such user.vdb"), right), 2);
+    EXPECT_TRUE(kept().empty()) << "no user file";
+
+    // What drops the dialog's answer drops the key with it.
+    const std::vector<std::pair<std::string, std::function<void()>>> drops = {
+        {"the dialog's answer forgotten", [] { modMain::ForgetEnteredPasw(); }},
+        {"a wrong password after it", [&] { EXPECT_EQ(modMain::CheckEnteredPasw(File(), Md5("wrong")), 2); }},
+        {"the lock", [] { modMain::CloseCurUsDB(); }},
+        {"the log-out", [] { modMain::UnloadUser(); }},
+    };
+    for (const auto& [what, drop] : drops) {
+        ASSERT_EQ(modMain::CheckEnteredPasw(File(), right), 1) << what;
+        EXPECT_EQ(kept(), rightKey) << what;
+        drop();
+        EXPECT_TRUE(kept().empty()) << what;
+    }
+
+    // A hash other than the checked one never logs in with the check's key.
+    ASSERT_EQ(modMain::CheckEnteredPasw(File(), right), 1);
+    modMain::FrmPaswEnetered = Md5("wrong one");
+    EXPECT_EQ(modMain::LogInWithEnteredHash("mira"), 100);
+    EXPECT_TRUE(kept().empty());
+    EXPECT_TRUE(modMain::CurUsKey().empty());
+    EXPECT_EQ(modMain::CurUser, "");
+
+    // The checked hash logs in with the check's key, deriving none.
+    ASSERT_EQ(modMain::CheckEnteredPasw(File(), right), 1);
+    modMain::FrmPaswEnetered = right;
+    const std::uint64_t before = modMain::KeyDerivations();
+    ASSERT_FALSE(modMain::LogInWithEnteredHash("mira").has_value());
+    EXPECT_EQ(modMain::KeyDerivations(), before);
+    EXPECT_EQ(modMain::CurUsKey(), rightKey);
+    EXPECT_TRUE(kept().empty());
 }
 
 }  // namespace

@@ -196,6 +196,25 @@ TEST_F(SelectUserDialog, ChoosingAUserAsksThePasswordLogsInAndStaysOpen) {
     });
 }
 
+// A switch through the password dialog derives the next user's key once,
+// in the dialog's check; the previous user's save takes its held key.
+TEST_F(SelectUserDialog, ASwitchThroughThePasswordDialogDerivesOneKey) {
+    LogIn("alice", "alicepass");
+    modMain::CurUsDB->Tag("Changed, saved at the switch");
+    Select([&](frmSelectUser& d) {
+        Pick(d, "bob");
+        EnterPassword("bob", "bobspass");
+        const std::uint64_t before = modMain::KeyDerivations();
+        d.cmdChooseUser->click();
+        EXPECT_EQ(modMain::CurUser, "bob");
+        EXPECT_EQ(modMain::KeyDerivations() - before, 1u);
+        d.cmdExit->click();
+    });
+    EXPECT_TRUE(modMain::state.CheckedKey.empty());
+    LogIn("alice", "alicepass");
+    EXPECT_EQ(modMain::CurUsDB->Tag(), "Changed, saved at the switch");
+}
+
 TEST_F(SelectUserDialog, ARightPasswordForAFileThatCannotBeLoadedIsToldAndTheFileKept) {
     // The file's start still deciphers under the right key; the rest is gone.
     const std::string path = modMain::UserFilePath("carol");

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "app/core/modMain.h"
 #include "app/core/modMainUsers.h"
 #include "app/dialogs/VbDialog.h"
+#include "app/dialogs/frmPassword.h"
 #include "app/mainwindow/RecordTree.h"
 #include "app/trace/Trace.h"
 #include "platform/FileIO.h"
@@ -75,9 +77,28 @@ protected:
         return w->IsProtected && w->trvDatabase->NodeCount() == 0 && w->txtValue->toPlainText().isEmpty();
     }
 
+    // The program's own password dialog, answered with `password` each time
+    // it opens.
+    void AnswerPasswordDialogs(const std::string& password) {
+        frmMain::ShowForm = {};
+        auto* poll = new QTimer(&pollers);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [password] {
+            for (VbDialog* open : VbDialog::OpenDialogs()) {
+                auto* dialog = dynamic_cast<frmPassword*>(open);
+                if (!dialog || !dialog->isVisible()) continue;
+                dialog->txtPassword->setText(QString::fromStdString(password));
+                dialog->cmdOk->click();
+                return;
+            }
+        });
+        poll->start();
+    }
+
     qtplat::CursorPoint cursor{40, 30};
     qtplat::KeyState keys{};
     int probes = 0;
+    QObject pollers;  // owns the pollers, so none outlives the test
 };
 
 TEST_F(LockTest, TheTimersRunFromTheWindowsLoad) {
@@ -199,6 +220,54 @@ TEST_F(LockTest, TheLockSavesDropsAndHidesButKeepsTheUser) {
     EXPECT_EQ(RowField(4, "Title"), "Changed before the lock");
     EXPECT_NE(w->trvDatabase->Find("4key"), nullptr);
     EXPECT_TRUE(w->mnuTraySaveDB->isEnabled());
+}
+
+// The file key costs 20 MD5 rounds: a login through the password dialog
+// derives it once (the dialog's check derives it, the login takes it), so
+// does the way back after a lock, whether the lock dropped the database or
+// kept it open, and a save derives none.
+TEST_F(LockTest, EachLoginThroughThePasswordDialogDerivesTheFileKeyOnce) {
+    std::uint64_t last = modMain::KeyDerivations();
+    const auto counted = [&last] {
+        const std::uint64_t now = modMain::KeyDerivations();
+        const std::uint64_t n = now - last;
+        last = now;
+        return n;
+    };
+    AnswerPasswordDialogs(kPassword);
+    StartSelected();
+    EXPECT_EQ(counted(), 1u) << "the login at the start";
+    EXPECT_TRUE(modMain::state.CheckedKey.empty()) << "the login took the check's key";
+
+    SetRowField(4, "Title", "Saved without a key of its own");
+    w->mnuFileSaveDB_Click();
+    EXPECT_EQ(counted(), 0u) << "the save";
+
+    // The lock saves and drops the database; the password loads it again.
+    IdleAndTick();
+    ASSERT_TRUE(Locked());
+    EXPECT_EQ(modMain::CurUsDB->TabNum(), 0);
+    w->Form_Paint();
+    ASSERT_FALSE(w->IsProtected);
+    ASSERT_NE(w->trvDatabase->Find("4key"), nullptr);
+    EXPECT_EQ(counted(), 1u) << "the login after a lock that dropped the database";
+
+    // The lock cannot save and keeps the database open; the password shows
+    // it again.
+    ClickNode("0key");
+    {
+        coretest::ScopedLibraryWriteFaults faults({0, true});
+        IdleAndTick();
+        ASSERT_TRUE(Locked());
+        ASSERT_NE(modMain::CurUsDB->TabNum(), 0);
+        counted();
+        w->Form_Paint();
+    }
+    ASSERT_FALSE(w->IsProtected);
+    EXPECT_NE(w->trvDatabase->Find("4key"), nullptr);
+    EXPECT_EQ(counted(), 1u) << "the way back to the database kept through the lock";
+    EXPECT_EQ(modMain::CurUsKey(), modMain::GetTruePasw(Md5Text(kPassword)));
+    EXPECT_TRUE(modMain::state.CheckedKey.empty());
 }
 
 // Without an icon that can bring the window back it is minimised, never
