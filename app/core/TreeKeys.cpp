@@ -30,7 +30,7 @@ std::int32_t KeyNumber(std::string_view key) {
 void MakeRowNode(TreeNode& node, std::string_view indNum, std::string_view title, bool folder) {
     node.key.assign(indNum).append(kKeySuffix);
     node.text.assign(title);
-    node.tag.assign(folder ? "1" : "2");
+    node.tag.assign(1, static_cast<char>('0' + (folder ? kFolderRow : kRecordRow)));
     node.image.assign(folder ? kFolderImage : kRecordImage);
     node.colour = 0;
     node.bold = false;

@@ -111,7 +111,7 @@ void GetStatBarData(clsDatabase& pDB, const std::string& IndNum, std::int32_t& N
         std::int32_t r = pDB.GetRecNumFromVal(t, p, IndNum, start);
         if (r < 1) break;
         const std::string kind = type > 0 ? pDB.GetTblFldVal(t, r, type) : std::string();
-        if (RowTypeIs(kind, 2))
+        if (RowTypeIs(kind, kRecordRow))
             ++NumRecs;
         else
             ++NumFolds;

@@ -93,7 +93,7 @@ public:
             const std::string_view p = Cell(t, r, searchCol);
             parentNumber[r] = p == "0" ? 0 : IdentifierNumber(p);
             if (parentNumber[r] == 0 && p != "0") parentNumber[r] = -1;
-            if (typeCol >= 0) folder_[r] = RowTypeIs(Cell(t, r, typeCol), 1);
+            if (typeCol >= 0) folder_[r] = RowTypeIs(Cell(t, r, typeCol), kFolderRow);
         }
         // Identifiers are given out one by one, so a plain table by number
         // usually fits; sparse numbers go to a hash map.
@@ -135,7 +135,7 @@ public:
 
     std::size_t Rows() const { return usable_.size(); }
     bool Usable(std::size_t r) const { return usable_[r] != 0; }
-    // The row's Type is numerically 1 (only when a type column was given).
+    // The row's Type is numerically kFolderRow (only when a type column was given).
     bool Folder(std::size_t r) const { return folder_[r] != 0; }
     std::string_view Id(std::size_t r) const { return Cell(t_, r, uniq_); }
     // kRoot, kMissing or the usable row that a usable row's parent names.
@@ -529,7 +529,7 @@ void AddFolderToDB(const std::string& FoldName, std::int32_t Parent, const std::
     FillNewRow(db, t, r,
                {{"IndNum", FoldID},
                 {"Parent", vb::CStr(Parent)},
-                {"Type", "1"},
+                {"Type", vb::CStr(kFolderRow)},
                 {"Title", FoldName},
                 {"Image", kFolderImage},
                 {"Flags", kNewRowFlags}});
@@ -550,7 +550,7 @@ std::string AddRecordToDB(const std::string& rParent, const std::string& rTitle,
     FillNewRow(pDB, t, r,
                {{"IndNum", id},
                 {"Parent", rParent},
-                {"Type", "2"},
+                {"Type", vb::CStr(kRecordRow)},
                 {"Title", rTitle},
                 {"Login", rLogin},
                 {"Password", rPasw},

@@ -50,6 +50,11 @@ inline constexpr std::array<UserColumn, 9> kUserColumns = {{
     {"Flags", kInternalColumn | kColumnBit1},
 }};
 
+// A row's Type: a folder, or a record (which holds no rows). The tree's node
+// of a row carries its row's type as its tag.
+inline constexpr int kFolderRow = 1;
+inline constexpr int kRecordRow = 2;
+
 // A row's Flags are "<colour>|<bits>"; of the bits the program reads one, and
 // keeps the others as they are.
 inline constexpr std::int32_t kRowBold = 1;  // the node's title is bold

@@ -10,6 +10,7 @@
 #include "app/core/modMainUsers.h"
 #include "app/dialogs/VbDialog.h"
 #include "app/mainwindow/RecordTree.h"
+#include "app/mainwindow/TreeNodeKinds.h"
 #include "app/mainwindow/frmMain.h"
 #include "app/mainwindow/frmSysTray.h"
 #include "platform/qt/Desktop.h"
@@ -48,7 +49,7 @@ void frmMain::tmrTimer_Timer() try {
     EnableByState();
     QTreeWidgetItem* selected = trvDatabase->SelectedItem();
     if (!selected) return;
-    const bool record = RecordTree::TagValue(selected) == 2;
+    const bool record = IsRecordNode(selected);
     EnableButton("btnDelRec", record);
     EnableButton("btnDelFolder", !record);
     EnableButton("btnAddFolder", !record);

@@ -94,7 +94,7 @@ void frmMain::trvDatabase_Click() try {
     std::int32_t start = 0;
     const std::int32_t row = db.GetRecNumFromVal(tbl, fld, vb::CStr(n), start);
     TRACE_LOCAL(row);
-    if (row > 0 && modMain::RowTypeIs(db.GetTblFldValNm(tbl, row, "Type"), 2)) {
+    if (row > 0 && modMain::RowTypeIs(db.GetTblFldValNm(tbl, row, "Type"), modMain::kRecordRow)) {
         SelectedRec = n;
         ClearValueBox();
         modMain::ShowDataInTextBox(db, row, tbl, *this);
@@ -154,7 +154,7 @@ void frmMain::trvDatabase_KeyUp(int KeyCode, int Shift) try {
     if (trvDatabase->NodeCount() == 0) return;
     QTreeWidgetItem* selected = trvDatabase->SelectedItem();
     if (!selected) return;
-    if (KeyCode == kKeyInsert && (RecordTree::TagValue(selected) == 1 || IsRootNode(selected)))
+    if (KeyCode == kKeyInsert && (RecordTree::TagValue(selected) == modMain::kFolderRow || IsRootNode(selected)))
         RunOnSelectedNode(&frmMain::mnuContextTrvAddRec_Click);
     else if (KeyCode == kKeyDelete && !IsRootNode(selected))
         RunOnSelectedNode(&frmMain::mnuContextTrvDelFolder_Click);

@@ -9,6 +9,7 @@
 #include "app/core/modMain.h"
 #include "app/core/modMainTree.h"
 #include "app/mainwindow/RecordTree.h"
+#include "app/mainwindow/TreeNodeKinds.h"
 #include "app/mainwindow/Twips.h"
 #include "app/mainwindow/frmMain.h"
 #include "platform/VbStrings.h"
@@ -76,7 +77,7 @@ void frmMain::mnuContextTrvEdit_Click() try {
     if (!node) return;
     trvDatabase->SetSelectedItem(node);
     const std::string key = RecordTree::Key(node);
-    if (RecordTree::TagValue(node) == 2) {
+    if (IsRecordNode(node)) {
         ShowDialog("frmEditRecord", key);
         trvDatabase_Click();
     } else {
