@@ -18,6 +18,7 @@
 #include "platform/VbError.h"
 #include "platform/VbStrings.h"
 #include "platform/qt/AnsiText.h"
+#include "platform/qt/Choosers.h"
 #include "platform/qt/Desktop.h"
 #include "resources/icons/QpmImages.h"
 
@@ -26,11 +27,6 @@ namespace {
 // Told when the table cannot hold the edited values.
 constexpr const char* kNotChanged =
     "This item cannot be changed: its table lacks a column the item needs. Nothing was changed.";
-
-QColor FromColorValue(std::int32_t value) {
-    const auto c = static_cast<std::uint32_t>(value);
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
-}
 
 // The tree's pictures are compiled-in resources, registered on first use.
 void UseTreePictures() {
@@ -52,7 +48,7 @@ ColorSwatch::ColorSwatch(QWidget* parent) : QFrame(parent) {
 void ColorSwatch::SetBackColor(std::int32_t colour) {
     colour_ = colour;
     QPalette p = palette();
-    p.setColor(QPalette::Window, FromColorValue(colour));
+    p.setColor(QPalette::Window, qtplat::FromColorRef(static_cast<std::uint32_t>(colour)));
     setPalette(p);
 }
 

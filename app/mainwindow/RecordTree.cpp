@@ -21,6 +21,7 @@
 #include "platform/VbError.h"
 #include "platform/VbStrings.h"
 #include "platform/qt/AnsiText.h"
+#include "platform/qt/Choosers.h"
 #include "platform/qt/InputState.h"
 
 namespace {
@@ -483,7 +484,7 @@ void RecordTree::SetBold(QTreeWidgetItem* node, bool bold) {
 }
 
 void RecordTree::SetForeColor(QTreeWidgetItem* node, std::int32_t colour) {
-    node->setForeground(0, QBrush(RecordTreeLooks::ColourOf(colour)));
+    node->setForeground(0, QBrush(qtplat::FromColorRef(static_cast<std::uint32_t>(colour))));
 }
 
 QTreeWidgetItem* RecordTree::SelectedItem() const { return currentItem(); }

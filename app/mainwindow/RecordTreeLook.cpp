@@ -6,6 +6,7 @@
 
 #include "app/core/CoreView.h"
 #include "app/mainwindow/ImageList.h"
+#include "platform/qt/Choosers.h"
 
 struct RecordTreeLookRef::Entry {
     RecordTreeLook look;
@@ -137,11 +138,6 @@ const RecordTreeLookRef& RecordTreeLooks::LookOf(const TreeNode& n) {
     return looks_.emplace(std::move(key), RecordTreeLookRef::Intern(look)).first->second;
 }
 
-QColor RecordTreeLooks::ColourOf(std::int32_t colour) {
-    const auto c = static_cast<std::uint32_t>(colour);
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
 const QString& RecordTreeLooks::SharedTag(const std::string& tag) {
     auto [it, added] = tags_.try_emplace(tag);
     if (added) it->second = QString::fromStdString(tag);
@@ -150,7 +146,7 @@ const QString& RecordTreeLooks::SharedTag(const std::string& tag) {
 
 const QBrush& RecordTreeLooks::BrushOf(std::int32_t colour) {
     auto [it, added] = brushes_.try_emplace(colour);
-    if (added) it->second = QBrush(ColourOf(colour));
+    if (added) it->second = QBrush(qtplat::FromColorRef(static_cast<std::uint32_t>(colour)));
     return it->second;
 }
 

@@ -11,7 +11,6 @@
 //
 // RecordTreeLooks below is what one tree makes its nodes' looks with.
 #include <QBrush>
-#include <QColor>
 #include <QFont>
 #include <QIcon>
 #include <QString>
@@ -90,9 +89,6 @@ public:
     // The whole look of a node of the core's tree: picture, tag, colour and
     // weight, in the default font of the moment.
     const RecordTreeLookRef& LookOf(const TreeNode& node);
-
-    // A stored colour value (red in the low byte, then green, blue).
-    static QColor ColourOf(std::int32_t colour);
 
 private:
     struct LookKey {

@@ -14,16 +14,8 @@
 #include "app/mainwindow/frmMain.h"
 #include "platform/VbStrings.h"
 #include "platform/qt/AnsiText.h"
+#include "platform/qt/Choosers.h"
 #include "platform/qt/Clipboard.h"
-
-namespace {
-
-QColor Colour(std::int32_t value) {
-    const auto c = static_cast<std::uint32_t>(value);
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
-}
-
-}  // namespace
 
 void frmMain::txtValue_MouseDown(int Button, int Shift, float X, float Y) try {
     TRACE("txtValue_MouseDown", TV(Button), TV(Shift), TV(X), TV(Y));
@@ -125,7 +117,7 @@ void frmMain::AppendValueText(const std::string& text, std::int32_t colour, std:
     QTextCursor cursor(txtValue->document());
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat format;
-    format.setForeground(Colour(colour));
+    format.setForeground(qtplat::FromColorRef(static_cast<std::uint32_t>(colour)));
     format.setFontItalic((styleBits & kStyleItalic) != 0);
     format.setFontUnderline((styleBits & kStyleUnderline) != 0);
     format.setFontWeight((styleBits & kStyleBold) != 0 ? QFont::Bold : QFont::Normal);

@@ -36,8 +36,6 @@ std::optional<std::string> RealBrowseForFolder(const FolderRequest& request) {
     return chosen.isEmpty() ? std::string() : QStringToPath(chosen.front());
 }
 
-QColor FromColorRef(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-
 std::uint32_t ToColorRef(const QColor& c) {
     return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
            (static_cast<std::uint32_t>(c.blue()) << 16);
@@ -55,6 +53,8 @@ std::optional<std::uint32_t> RealChooseColor(QWidget* owner, std::uint32_t initi
 }
 
 }  // namespace
+
+QColor FromColorRef(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 std::optional<std::string> BrowseForFolder(const FolderRequest& request) {
     return g_folderChooser ? g_folderChooser(request) : RealBrowseForFolder(request);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+class QColor;
 class QWidget;
 
 namespace qtplat {
@@ -48,6 +49,9 @@ void SetFolderChooserForTests(FolderChooser chooser);
 // Colours as the platform's 32-bit colour values: red in the low byte, then
 // green, then blue.
 using CustomColorTable = std::array<std::uint32_t, 16>;
+
+// The colour of a 32-bit colour value, as a stored record's colour holds it.
+QColor FromColorRef(std::uint32_t value);
 
 // Shows the colour dialog starting at `initial` with the custom colours
 // `custom`. On OK: the chosen colour, and `custom` holds the dialog's custom
