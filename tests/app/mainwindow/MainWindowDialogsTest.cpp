@@ -71,6 +71,16 @@ protected:
         return name;
     }
 
+    // Finds `text` through the window's find dialog, which then closes.
+    void FindInWindow(const QString& text) {
+        Opened([&] { w->mnuToolsFind->trigger(); },
+               [&](VbDialog& d) {
+                   auto& find = static_cast<frmFind&>(d);
+                   find.txtFindText->setText(text);
+                   find.cmdFind->click();
+               });
+    }
+
     void Highlight(const std::string& key) { w->trvDatabase->SetDropHighlight(Node(key)); }
 };
 
@@ -153,12 +163,7 @@ TEST_F(MainWindowDialogsTest, EditingARecordUpdatesItsNodeAndTheValueBox) {
 
 // A hit of the find dialog is selected in the window's tree and shown.
 TEST_F(MainWindowDialogsTest, FindSelectsTheHitInTheTree) {
-    Opened([&] { w->mnuToolsFind->trigger(); },
-           [](VbDialog& d) {
-               auto& find = static_cast<frmFind&>(d);
-               find.txtFindText->setText(QStringLiteral("Router"));
-               find.cmdFind->click();
-           });
+    FindInWindow(QStringLiteral("Router"));
     QTreeWidgetItem* selected = w->trvDatabase->SelectedItem();
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(RecordTree::Key(selected), "5key");
@@ -170,12 +175,7 @@ TEST_F(MainWindowDialogsTest, FindSelectsTheHitInTheTree) {
 // The hit stays the target of a node command only while it is selected: once
 // the keys move on, the toolbar's rename acts on the node now selected.
 TEST_F(MainWindowDialogsTest, AfterAFindTheKeysMoveTheCommandsTargetWithTheSelection) {
-    Opened([&] { w->mnuToolsFind->trigger(); },
-           [](VbDialog& d) {
-               auto& find = static_cast<frmFind&>(d);
-               find.txtFindText->setText(QStringLiteral("Forum"));
-               find.cmdFind->click();
-           });
+    FindInWindow(QStringLiteral("Forum"));
     ASSERT_EQ(w->trvDatabase->SelectedItem(), Node("4key"));
     ASSERT_EQ(w->trvDatabase->DropHighlight(), Node("4key"));
     w->trvDatabase->setFocus();
