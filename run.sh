@@ -7,8 +7,7 @@ cd "$(dirname "$0")"
 . tools/deps.sh
 qpm_need_packages "${QPM_BUILD_PACKAGES[@]}"
 
-cmake -S . -B build -G Ninja
-cmake --build build -j "$(nproc)"
+qpm_build
 
 root="$PWD/build/run"
 rm -rf "$root/system" "$root/registry"

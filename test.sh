@@ -11,8 +11,7 @@ qpm_need_packages "${QPM_BUILD_PACKAGES[@]}" "${QPM_E2E_PACKAGES[@]}" "${QPM_FUZ
 jobs=$(nproc)
 
 echo "== Normal build =="
-cmake -S . -B build -G Ninja
-cmake --build build -j "$jobs"
+qpm_build
 ctest --test-dir build -j "$jobs" --output-on-failure
 
 echo "== The program end to end: scenarios on virtual displays (tools/e2e) =="

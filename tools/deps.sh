@@ -1,5 +1,6 @@
-# Sourced by run.sh and test.sh: installs the Debian packages the build needs
-# when any is missing. Usage: qpm_need_packages pkg...
+# Sourced by run.sh, test.sh and tools/install.sh: installs the Debian
+# packages the build needs when any is missing (qpm_need_packages pkg...), and
+# builds the program into build/ (qpm_build).
 qpm_need_packages() {
     local missing=()
     local p
@@ -17,6 +18,12 @@ qpm_need_packages() {
         return 1
     fi
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+}
+
+# The normal build in build/, with every processor.
+qpm_build() {
+    cmake -S . -B build -G Ninja
+    cmake --build build -j "$(nproc)"
 }
 
 QPM_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev zlib1g libgtest-dev libgmock-dev libbenchmark-dev libssl-dev)

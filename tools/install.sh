@@ -13,8 +13,7 @@ cd "$(dirname "$0")/.."
 . tools/deps.sh
 qpm_need_packages "${QPM_BUILD_PACKAGES[@]}"
 
-cmake -S . -B build -G Ninja
-cmake --build build -j "$(nproc)"
+qpm_build
 [ -x build/bin/QuellonPasswordMngr ] || { echo "install: the program was not built" >&2; exit 1; }
 
 # The defaults the installed program finds without variables.
